@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "convert/dither.h"
+#include "reduce/dither.h"
 
 namespace quillpix {
 

@@ -1,4 +1,4 @@
-// quillpix: converts a 16- or 256-colour BMP image into a VKM v3 image file.
+// quillpix: converts a PNG or BMP picture into a VKM v3 image file.
 #include <fcntl.h>
 #include <unistd.h>
 

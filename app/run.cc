@@ -1,9 +1,8 @@
 #include "app/run.h"
 
 #include "app/arguments.h"
-#include "bmp/bmp_image.h"
 #include "convert/conversion.h"
-#include "vkm/vkm_writer.h"
+#include "convert/report.h"
 
 namespace quillpix {
 

@@ -4,8 +4,9 @@
 
 #include <cctype>
 
-#include "bmp/input_file.h"
-#include "vkm/file_replace.h"
+#include "app/preview_files.h"
+#include "base/file_replace.h"
+#include "base/input_file.h"
 #include "vkm/vkm_preview.h"
 
 namespace quillpix {
@@ -49,45 +50,14 @@ std::string defaultPreviewName(const std::string& inputName) {
   return inputName + ".png";
 }
 
-int runQuillview(std::span<const char* const> arguments, std::FILE* out) {
-  if (arguments.empty() || arguments[0][0] == '-') {
-    printUsage(out);
-    return kViewSuccess;
-  }
-  if (arguments.size() > 2) {
-    std::fprintf(out, "Error: Unexpected argument - %s\n", arguments[2]);
-    return kViewFailure;
-  }
-  const std::string inputName = arguments[0];
-  const std::string outputName =
-      arguments.size() == 2 ? arguments[1] : defaultPreviewName(inputName);
+namespace {
 
-  std::vector<uint8_t> bytes;
-  InputFile input(inputName);
-  const int64_t length = input.isOpen() ? input.fileLength() : -1;
-  if (length >= 0 && static_cast<uint64_t>(length) <= kMaxVkmLength) {
-    bytes.resize(static_cast<size_t>(length));
-  }
-  if (length < 0 || static_cast<uint64_t>(length) > kMaxVkmLength ||
-      !input.readExactly(bytes.data(), bytes.size())) {
-    std::fprintf(out, "Error: Can't read file - %s\n", inputName.c_str());
-    return kViewFailure;
-  }
-  input.close();
-  const VkmDecodeResult decoded = decodeVkmFile(bytes);
-  if (!decoded.ok) {
-    std::fprintf(out, "Error: Bad VKM file - %s: %s\n", inputName.c_str(), decoded.error.c_str());
-    return kViewFailure;
-  }
-  if (sameFile(inputName, outputName)) {
-    std::fprintf(out, "Error: The preview would replace its input - %s\n", inputName.c_str());
-    return kViewFailure;
-  }
-
-  const VkmImage& image = decoded.image;
-  const PixelCensus census = takeCensus(image);
+// The summary of a decoded file: its size, format, palette and the indices its pixels use, with
+// a warning for what the converter cannot check.
+void printSummary(const std::string& inputName, size_t fileLength, const VkmImage& image,
+                  const PixelCensus& census, std::FILE* out) {
   const int colourCount = static_cast<int>(image.colours.size());
-  std::fprintf(out, "VKM file: %s (%zu bytes)\n", inputName.c_str(), bytes.size());
+  std::fprintf(out, "VKM file: %s (%zu bytes)\n", inputName.c_str(), fileLength);
   std::fprintf(out, "  image size: %u x %u px\n", image.width, image.height);
   std::fprintf(out, "  pixel format: %u (%s)\n", image.pixelFormat,
                image.pixelFormat == 1 ? "4 bits per pixel" : "8 bits per pixel");
@@ -107,18 +77,59 @@ int runQuillview(std::span<const char* const> arguments, std::FILE* out) {
     std::fprintf(out, "Warning: background index %u lies beyond the palette (%d colours).\n",
                  image.backgroundIndex, colourCount);
   }
+}
 
-  const std::vector<Rgb8> palette = previewPalette(image, census);
-  std::vector<uint8_t> preview;
-  if (endsWith(outputName, ".bmp")) {
-    preview = encodePreviewBmp(image, palette);
-  } else if (std::optional<std::vector<uint8_t>> png = encodePreviewPng(image, palette)) {
-    preview = std::move(*png);
-  } else {
+// The preview's file: a palette BMP for a name ending in ".bmp", else a palette PNG.
+std::optional<std::vector<uint8_t>> encodePreview(const std::string& outputName,
+                                                  const VkmImage& image,
+                                                  const std::vector<Rgb8>& palette) {
+  if (endsWith(outputName, ".bmp")) return encodePreviewBmp(image, palette);
+  return encodePreviewPng(image, palette);
+}
+
+}  // namespace
+
+int runQuillview(std::span<const char* const> arguments, std::FILE* out) {
+  if (arguments.empty() || arguments[0][0] == '-') {
+    printUsage(out);
+    return kViewSuccess;
+  }
+  if (arguments.size() > 2) {
+    std::fprintf(out, "Error: Unexpected argument - %s\n", arguments[2]);
+    return kViewFailure;
+  }
+  const std::string inputName = arguments[0];
+  const std::string outputName =
+      arguments.size() == 2 ? arguments[1] : defaultPreviewName(inputName);
+
+  const LoadedFile loaded = loadFileImage(inputName, kMaxVkmLength);
+  // An empty file is read, and then refused as too short for a header.
+  if (loaded.error != LoadError::kNone && loaded.error != LoadError::kEmpty) {
+    std::fprintf(out, "Error: Can't read file - %s\n", inputName.c_str());
+    return kViewFailure;
+  }
+  const size_t fileLength = loaded.length > 0 ? static_cast<size_t>(loaded.length) : 0;
+  const std::span<const uint8_t> bytes(loaded.image.data(), fileLength);
+  const VkmDecodeResult decoded = decodeVkmFile(bytes);
+  if (!decoded.ok) {
+    std::fprintf(out, "Error: Bad VKM file - %s: %s\n", inputName.c_str(), decoded.error.c_str());
+    return kViewFailure;
+  }
+  if (sameFile(inputName, outputName)) {
+    std::fprintf(out, "Error: The preview would replace its input - %s\n", inputName.c_str());
+    return kViewFailure;
+  }
+
+  const VkmImage& image = decoded.image;
+  const PixelCensus census = takeCensus(image);
+  printSummary(inputName, fileLength, image, census, out);
+  const std::optional<std::vector<uint8_t>> preview =
+      encodePreview(outputName, image, previewPalette(image, census));
+  if (!preview) {
     std::fprintf(out, "Error: Can't encode the PNG preview.\n");
     return kViewFailure;
   }
-  const std::span<const uint8_t> parts[] = {preview};
+  const std::span<const uint8_t> parts[] = {*preview};
   if (!replaceFileContents(outputName, parts)) {
     std::fprintf(out, "Error: Can't write file: %s\n", outputName.c_str());
     return kViewFailure;

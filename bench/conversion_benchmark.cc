@@ -3,10 +3,13 @@
 
 #include <cstdio>
 
+#include "base/input_file.h"
 #include "bmp/bmp_image.h"
-#include "convert/palette.h"
-#include "convert/pixel_rows.h"
+#include "bmp/bmp_rows.h"
+#include "bmp/colour_table.h"
+#include "convert/report.h"
 #include "tests/bmp_builder.h"
+#include "vkm/colour_word.h"
 
 namespace {
 
@@ -18,32 +21,36 @@ quillpix::BmpImage makeImage(uint16_t bitCount, uint32_t width, int32_t height) 
   bmp.colours = quillpix::testing::greyRamp(bitCount == 4 ? 16 : 256);
   bmp.fillByte = 0xA5;
   const std::vector<uint8_t> file = bmp.build();
-  std::FILE* sink = std::fopen("/dev/null", "w");
-  std::optional<quillpix::BmpImage> image =
-      quillpix::decodeBmpImage(std::move(*quillpix::makeFileImage(file)), "bench.bmp", sink);
-  std::fclose(sink);
-  return std::move(*image);
+  return quillpix::decodeBmpHeaders(std::move(*quillpix::makeFileImage(file))).image;
 }
 
+// The palette step: the colour table read, packed into colour words and reported.
 void paletteConversion(benchmark::State& state) {
   const quillpix::BmpImage image = makeImage(8, 4, 4);
   const bool debug = state.range(0) != 0;
   std::FILE* sink = std::fopen("/dev/null", "w");
   for (auto _ : state) {
-    benchmark::DoNotOptimize(quillpix::convertPalette(image, debug, true, sink));
+    const std::optional<std::vector<quillpix::Rgb8>> colours = quillpix::readColourTable(image);
+    benchmark::DoNotOptimize(quillpix::makePaletteTable(*colours, true));
+    quillpix::printPaletteSection(*colours, "", debug, true, sink);
   }
   std::fclose(sink);
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * 256 * 4);
 }
 BENCHMARK(paletteConversion)->Arg(0)->Arg(1);
 
+// The bitmap step: the rows decoded and, in debug mode, dumped.
 void pixelRowConversion(benchmark::State& state) {
   const uint32_t width = static_cast<uint32_t>(state.range(0));
   const bool debug = state.range(1) != 0;
   const quillpix::BmpImage image = makeImage(8, width, 2048);
+  const quillpix::RowLayout layout = quillpix::computeRowLayout(image);
   std::FILE* sink = std::fopen("/dev/null", "w");
   for (auto _ : state) {
-    benchmark::DoNotOptimize(quillpix::convertPixelRows(image, debug, 0, sink));
+    const quillpix::DecodedRows rows = quillpix::decodeIndexRows(image, layout, 0);
+    quillpix::printRowLayout(layout, sink);
+    if (debug) quillpix::printRowDump(*rows.block, sink);
+    benchmark::DoNotOptimize(rows.block->row(0));
   }
   std::fclose(sink);
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * width * 2048);

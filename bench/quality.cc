@@ -10,17 +10,17 @@
 // each pixel's error for a better average, is judged fairly.
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
 
-#include "convert/blurred_error.h"
-#include "convert/colour_space.h"
-#include "convert/palette.h"
 #include "png/png_codec.h"
+#include "reduce/blurred_error.h"
+#include "reduce/colour_space.h"
+#include "vkm/colour_word.h"
 #include "vkm/vkm_reader.h"
 
 namespace {
@@ -121,26 +121,26 @@ bool writeScaled(const char* from, uint32_t width, uint32_t height, const char* 
     return original.colours[size_t{std::min(y, original.height - 1)} * original.width +
                             std::min(x, original.width - 1)];
   };
-  const std::optional<std::vector<uint8_t>> png =
-      quillpix::encodePng(format, [&](uint32_t y, uint8_t* row) {
-        const float sy = (y + 0.5f) * original.height / height - 0.5f;
-        const uint32_t y0 = sy < 0 ? 0 : static_cast<uint32_t>(sy);
-        const float fy = sy < 0 ? 0 : sy - y0;
-        for (uint32_t x = 0; x < width; ++x) {
-          const float sx = (x + 0.5f) * original.width / width - 0.5f;
-          const uint32_t x0 = sx < 0 ? 0 : static_cast<uint32_t>(sx);
-          const float fx = sx < 0 ? 0 : sx - x0;
-          const quillpix::LinearRgb a = sample(x0, y0), b = sample(x0 + 1, y0),
-                                    c = sample(x0, y0 + 1), d = sample(x0 + 1, y0 + 1);
-          auto mix = [&](float pa, float pb, float pc, float pd) {
-            const float top = pa + (pb - pa) * fx, bottom = pc + (pd - pc) * fx;
-            return static_cast<uint8_t>(std::lround(quillpix::linearToSrgb(top + (bottom - top) * fy)));
-          };
-          row[3 * x] = mix(a.red, b.red, c.red, d.red);
-          row[3 * x + 1] = mix(a.green, b.green, c.green, d.green);
-          row[3 * x + 2] = mix(a.blue, b.blue, c.blue, d.blue);
-        }
-      });
+  const std::optional<std::vector<uint8_t>> png = quillpix::encodePng(format, [&](uint32_t y,
+                                                                                  uint8_t* row) {
+    const float sy = (y + 0.5f) * original.height / height - 0.5f;
+    const uint32_t y0 = sy < 0 ? 0 : static_cast<uint32_t>(sy);
+    const float fy = sy < 0 ? 0 : sy - y0;
+    for (uint32_t x = 0; x < width; ++x) {
+      const float sx = (x + 0.5f) * original.width / width - 0.5f;
+      const uint32_t x0 = sx < 0 ? 0 : static_cast<uint32_t>(sx);
+      const float fx = sx < 0 ? 0 : sx - x0;
+      const quillpix::LinearRgb a = sample(x0, y0), b = sample(x0 + 1, y0), c = sample(x0, y0 + 1),
+                                d = sample(x0 + 1, y0 + 1);
+      auto mix = [&](float pa, float pb, float pc, float pd) {
+        const float top = pa + (pb - pa) * fx, bottom = pc + (pd - pc) * fx;
+        return static_cast<uint8_t>(std::lround(quillpix::linearToSrgb(top + (bottom - top) * fy)));
+      };
+      row[3 * x] = mix(a.red, b.red, c.red, d.red);
+      row[3 * x + 1] = mix(a.green, b.green, c.green, d.green);
+      row[3 * x + 2] = mix(a.blue, b.blue, c.blue, d.blue);
+    }
+  });
   std::FILE* out = png ? std::fopen(to, "wb") : nullptr;
   if (out == nullptr) return false;
   const bool written = std::fwrite(png->data(), 1, png->size(), out) == png->size();

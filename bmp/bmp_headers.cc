@@ -2,7 +2,7 @@
 
 #include <cstddef>
 
-#include "bmp/byte_order.h"
+#include "base/byte_order.h"
 
 namespace quillpix {
 

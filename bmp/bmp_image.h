@@ -1,15 +1,12 @@
-// Loading a BMP file into memory and decoding its headers, with the header section of the
-// console report.
+// Decoding a BMP file's headers from the loaded file: the file header and the information
+// header in either layout (the OS/2 core header, or the Windows and OS/2 2.x one).
 #ifndef QUILLPIX_BMP_BMP_IMAGE_H_
 #define QUILLPIX_BMP_BMP_IMAGE_H_
 
 #include <cstdint>
-#include <cstdio>
-#include <optional>
 #include <span>
-#include <string>
 
-#include "bmp/byte_buffer.h"
+#include "base/byte_buffer.h"
 
 namespace quillpix {
 
@@ -29,9 +26,6 @@ inline constexpr uint32_t kCompressionRle8 = 1;
 inline constexpr uint32_t kCompressionRle4 = 2;
 inline constexpr uint32_t kCompressionBitFields = 3;
 inline constexpr uint32_t kCompressionAlphaBitFields = 6;
-
-// The rule under the title of each report section.
-inline constexpr char kReportRule[] = "---------------------------------\n";
 
 // The whole input file and its decoded header fields. Later steps read the colour table and the
 // pixel rows in place, through offsets into `data`.
@@ -74,27 +68,24 @@ struct BmpImage {
   std::span<const uint8_t> bytes() const { return {data.data(), static_cast<size_t>(length)}; }
 };
 
-// Reads the named file whole into a buffer of length + 1 bytes (the last one 0). Prints the
-// work-file line with the length, or one error message and returns nothing.
-std::optional<ByteBuffer> readInputFile(const std::string& fileName, std::FILE* out);
+// Why a file's headers were refused, in the order the tests are made.
+enum class BmpHeaderError {
+  kNone,
+  kNotBmp,                 // the signature is not 'B' 'M'
+  kTooShort,               // the file ends before its headers do
+  kUnsupportedHeaderSize,  // an information header of 13 to 15 bytes, or of 11 or fewer
+  kCompressed,             // a compression this program does not decode
+};
 
-// A file image as readInputFile makes it, from bytes already in memory: the bytes followed by
-// one 0. Nothing when memory is short.
-std::optional<ByteBuffer> makeFileImage(std::span<const uint8_t> bytes);
+struct BmpHeaders {
+  BmpImage image;  // every field that was decoded before a failure
+  BmpHeaderError error = BmpHeaderError::kNone;
+};
 
-// Checks the signature, decodes the headers and prints the header report from a file image
-// made by readInputFile (its last byte is the extra 0). `fileName` only appears in messages.
-// Returns nothing after printing one error message.
-std::optional<BmpImage> decodeBmpImage(ByteBuffer fileImage, const std::string& fileName,
-                                       std::FILE* out);
-
-// decodeBmpImage once "File analizing... " has been printed. With `acceptBitFields`, 16- and
-// 32-bit images with bit-field masks pass the compression test too.
-std::optional<BmpImage> decodeBmpHeaders(ByteBuffer fileImage, const std::string& fileName,
-                                         std::FILE* out, bool acceptBitFields = false);
-
-// The name the report gives a biCompression value, "(none)" for 0.
-const char* compressionName(uint32_t compression);
+// Checks the signature and decodes the headers of a file image (the file's bytes followed by
+// one 0). With `acceptBitFields`, 16- and 32-bit images with bit-field masks pass the
+// compression test too. The image takes the file image, whatever the outcome.
+BmpHeaders decodeBmpHeaders(ByteBuffer fileImage, bool acceptBitFields = false);
 
 }  // namespace quillpix
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <span>
 
-#include "convert/pixel_block.h"
+#include "image/pixel_block.h"
 
 namespace quillpix {
 

@@ -1,20 +1,6 @@
 #include "bmp/stored_rows.h"
 
 namespace quillpix {
-void unpackToNibbles(const uint8_t* stored, uint16_t bitCount, uint32_t width, uint8_t* out) {
-  const uint32_t perByte = 8 / bitCount;
-  const uint8_t mask = static_cast<uint8_t>((1u << bitCount) - 1);
-  for (uint32_t x = 0; x < width; x += 2) {
-    uint8_t pair = 0;
-    for (uint32_t half = 0; half < 2 && x + half < width; ++half) {
-      const uint32_t pixel = x + half;
-      const unsigned shift = 8 - bitCount * (pixel % perByte + 1);
-      const uint8_t index = (stored[pixel / perByte] >> shift) & mask;
-      pair |= static_cast<uint8_t>(index << (half == 0 ? 4 : 0));
-    }
-    out[x / 2] = pair;
-  }
-}
 
 bool storedRowsFit(const StoredRows& stored, uint32_t rows) {
   if (rows == 0) return true;

@@ -1,6 +1,6 @@
 #include "bmp/true_colour_rows.h"
 
-#include "bmp/byte_order.h"
+#include "base/byte_order.h"
 
 namespace quillpix {
 namespace {

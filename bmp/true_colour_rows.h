@@ -8,7 +8,7 @@
 
 #include "bmp/bmp_image.h"
 #include "bmp/stored_rows.h"
-#include "convert/colour.h"
+#include "image/colour.h"
 
 namespace quillpix {
 

@@ -1,5 +1,6 @@
-// A whole conversion in memory: from the loaded input file to the parts of the VKM file, with
-// the report of every step.
+// A whole conversion in memory: from the loaded input file to the parts of the VKM file. The
+// steps decode without printing; what they found is kept in a Conversion, which the report
+// prints (convert/report.h).
 #ifndef QUILLPIX_CONVERT_CONVERSION_H_
 #define QUILLPIX_CONVERT_CONVERSION_H_
 
@@ -7,11 +8,15 @@
 #include <cstdio>
 #include <optional>
 #include <string>
+#include <vector>
 
-#include "bmp/byte_buffer.h"
-#include "convert/palette.h"
-#include "convert/pixel_block.h"
-#include "convert/reduction.h"
+#include "base/byte_buffer.h"
+#include "bmp/bmp_image.h"
+#include "image/colour.h"
+#include "image/pixel_block.h"
+#include "png/png_codec.h"
+#include "reduce/reduction.h"
+#include "vkm/colour_word.h"
 
 namespace quillpix {
 
@@ -36,11 +41,86 @@ struct ConvertedImage {
   PixelBlock block;
 };
 
-// Detects the format of a file image made by readInputFile and runs the steps after loading:
-// header report, palette and pixel rows. Prints the report from "File analizing... " on;
-// returns nothing after printing one error message.
+// Every way a conversion can be refused.
+enum class ConversionError {
+  kNone,
+  kNotAPicture,            // neither a BMP nor a PNG signature
+  kFileTooShort,           // a BMP that ends before its headers do
+  kUnsupportedHeaderSize,  // a BMP information header of a size no layout has
+  kCompressed,             // a BMP compression that is not decoded
+  kBrokenPng,              // libpng's reason is the failure's detail
+  kNeedsPalette,           // a true-colour PNG without --colors
+  kWrongPalette,           // no colour table, or one that does not fit in the file
+  kUnsupportedDepth,       // bits per pixel that no step reads
+  kEmptyBitmap,            // a width or height of 0
+  kTooLarge,               // a width or height the output cannot hold
+  kRowsBeyondFile,         // pixel rows that end beyond the file
+  kRunLengthTopDown,       // run-length data stored top row first
+  kRunLengthCutShort,      // run-length data without its end-of-bitmap code
+  kNoMemory,
+  kBackgroundBeyondPalette,  // transparent pixels, and a background index no palette entry has
+};
+
+// Where in the report a failure is printed: each section is printed up to the failure, which
+// then ends the report.
+enum class ReportStage {
+  kDetection,     // on the "File analizing... " line
+  kBeforeHeader,  // right after the format line
+  kAfterHeader,   // after the header section
+  kInPalette,     // under the palette section's title
+  kInBitmap,      // after the "Bitmap bits" line
+  kInRows,        // after the row geometry lines
+};
+
+struct ConversionFailure {
+  ConversionError error = ConversionError::kNone;
+  ReportStage stage = ReportStage::kDetection;
+  std::string detail;  // libpng's reason for a broken PNG
+};
+
+enum class InputFormat { kUnknown, kBmp, kPng };
+
+// How a built palette came about, for the line under the palette section's title.
+struct ReductionSummary {
+  uint64_t distinctColours = 0;
+  size_t entries = 0;
+  double meanError = 0;
+  bool exact = false;
+  Dither dither = Dither::kDiffusion;
+};
+
+// Everything a conversion found, in the order the report shows it. Sections the conversion did
+// not reach are left empty.
+struct Conversion {
+  InputFormat format = InputFormat::kUnknown;
+  BmpImage bmp;   // the decoded BMP headers (and, until the image takes them, the file)
+  PngFormat png;  // the PNG header chunks
+  // The palette section: the colours and, for a built palette, how it was made.
+  std::optional<std::vector<Rgb8>> paletteColours;
+  std::optional<ReductionSummary> reduction;
+  // The bitmap section: the input's bits per pixel, and the output rows' geometry once known.
+  uint16_t bitsPerPixel = 0;
+  std::optional<RowLayout> layout;
+  std::optional<ConversionFailure> failure;
+  ConvertedImage image;  // complete when there is no failure
+};
+
+// Detects the format of a file image (the file's bytes followed by one 0) and runs the steps
+// after loading: headers, palette and pixel rows. Prints nothing.
+Conversion decodeConversion(ByteBuffer fileImage, const ConversionOptions& options);
+
+// Detects the format, converts and prints the report from "File analizing... " on; returns
+// nothing after printing one error message.
 std::optional<ConvertedImage> convertFileImage(ByteBuffer fileImage, const std::string& fileName,
                                                const ConversionOptions& options, std::FILE* out);
+
+// The whole VKM file of a converted image, as writeOutputFile would write it.
+std::vector<uint8_t> encodeVkmFile(const ConvertedImage& image);
+
+// Writes the output file for `inputName` through a temporary file renamed over the target once
+// it is complete, so a failed run leaves neither a partial file nor a changed old one. Prints
+// nothing on success; returns false after printing the write failure message.
+bool writeOutputFile(const std::string& inputName, const ConvertedImage& image, std::FILE* out);
 
 }  // namespace quillpix
 

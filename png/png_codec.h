@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "convert/colour.h"
+#include "image/colour.h"
 
 namespace quillpix {
 

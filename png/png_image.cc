@@ -2,11 +2,10 @@
 
 #include <cstring>
 
-#include "bmp/bmp_image.h"
-#include "bmp/byte_buffer.h"
-#include "bmp/stored_rows.h"
+#include "base/byte_buffer.h"
 
 namespace quillpix {
+
 const char* colourTypeName(PngColourType type) {
   switch (type) {
     case PngColourType::kGrey:
@@ -21,29 +20,6 @@ const char* colourTypeName(PngColourType type) {
       return "RGBA";
   }
   return "unknown";
-}
-
-void printPngHeader(const PngFormat& format, std::FILE* out) {
-  std::fprintf(out, "\nPNG header:\n%s", kReportRule);
-  std::fprintf(out, "  image width: %u px\n", format.width);
-  std::fprintf(out, "  image heigth: %u px\n", format.height);
-  std::fprintf(out, "  bits/pixel: %d\n", format.bitsPerPixel());
-  std::fprintf(out, "  bit depth: %d\n", format.bitDepth);
-  std::fprintf(out, "  color type: %d (%s)\n", static_cast<int>(format.colourType),
-               colourTypeName(format.colourType));
-  std::fprintf(out, "  interlace: %s\n", format.interlaced ? "1 (Adam7)" : "0 (none)");
-  std::fprintf(out, "  palette entries: %zu\n", format.palette.size());
-  if (!format.paletteAlpha.empty()) {
-    std::fprintf(out, "  transparency: palette alpha (%zu entries)\n", format.paletteAlpha.size());
-  } else if (format.transparentSamples && format.colourType == PngColourType::kGrey) {
-    std::fprintf(out, "  transparency: gray %u\n", (*format.transparentSamples)[0]);
-  } else if (format.transparentSamples) {
-    std::fprintf(out, "  transparency: RGB %u,%u,%u\n", (*format.transparentSamples)[0],
-                 (*format.transparentSamples)[1], (*format.transparentSamples)[2]);
-  } else {
-    std::fprintf(out, "  transparency: none\n");
-  }
-  std::fprintf(out, "\n");
 }
 
 bool hasIndexSamples(const PngFormat& format) {

@@ -1,25 +1,20 @@
-// What quillpix makes of a PNG file: the header section of the report, the palette its samples
-// index, the background its transparency gives, and its rows as output pixel rows.
+// What a PNG file gives a conversion: the palette its samples index, the background its
+// transparency gives, and its rows as output pixel rows.
 #ifndef QUILLPIX_PNG_PNG_IMAGE_H_
 #define QUILLPIX_PNG_PNG_IMAGE_H_
 
 #include <cstdint>
-#include <cstdio>
 #include <optional>
 #include <vector>
 
-#include "convert/colour.h"
-#include "convert/pixel_block.h"
+#include "image/colour.h"
+#include "image/pixel_block.h"
 #include "png/png_codec.h"
 
 namespace quillpix {
 
 // The name of a colour type: "grayscale", "RGB", "palette", "grayscale + alpha" or "RGBA".
 const char* colourTypeName(PngColourType type);
-
-// Prints the PNG header section: dimensions, bits per pixel, colour type, interlacing, palette
-// entries and transparency, ending with an empty line.
-void printPngHeader(const PngFormat& format, std::FILE* out);
 
 // True for the pictures whose samples are palette indices as they stand: palette images, and
 // grey images of 8 bits or fewer, whose grey values index a ramp of greys.

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "base/byte_order.h"
 #include "bmp/bmp_headers.h"
-#include "bmp/byte_order.h"
 
 namespace quillpix::testing {
 

@@ -5,7 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include "bmp/input_file.h"
+#include "base/input_file.h"
+#include "convert/report.h"
 #include "tests/bmp_builder.h"
 #include "tests/test_support.h"
 
@@ -20,7 +21,7 @@ using testing::TempDir;
 
 std::string decodeReport(const std::vector<uint8_t>& file, bool* accepted = nullptr) {
   return testing::captureOutput([&](std::FILE* out) {
-    bool ok = decodeBmpImage(std::move(*makeFileImage(file)), "pic.bmp", out).has_value();
+    const bool ok = printHeaderStage(testing::convertFixture(file), "pic.bmp", {}, out);
     if (accepted != nullptr) *accepted = ok;
   });
 }

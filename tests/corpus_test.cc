@@ -4,10 +4,10 @@
 
 #include <map>
 
-#include "bmp/byte_order.h"
-#include "convert/palette.h"
+#include "base/byte_order.h"
 #include "png/png_codec.h"
 #include "tests/test_support.h"
+#include "vkm/colour_word.h"
 #include "vkm/vkm_reader.h"
 
 namespace quillpix {

@@ -4,9 +4,9 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
-#include "convert/palette.h"
 #include "png/png_codec.h"
 #include "tests/test_support.h"
+#include "vkm/colour_word.h"
 #include "vkm/vkm_writer.h"
 
 namespace quillpix {

@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
 #include "app/view.h"
-#include "bmp/byte_order.h"
-#include "convert/palette.h"
+#include "base/byte_order.h"
 #include "png/png_codec.h"
 #include "tests/bmp_builder.h"
 #include "tests/test_support.h"
+#include "vkm/colour_word.h"
 #include "vkm/vkm_preview.h"
 #include "vkm/vkm_reader.h"
 #include "vkm/vkm_writer.h"

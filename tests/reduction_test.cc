@@ -5,12 +5,12 @@
 #include <set>
 
 #include "app/arguments.h"
-#include "bmp/byte_order.h"
-#include "convert/dither.h"
-#include "convert/palette.h"
+#include "base/byte_order.h"
 #include "png/png_codec.h"
+#include "reduce/dither.h"
 #include "tests/bmp_builder.h"
 #include "tests/test_support.h"
+#include "vkm/colour_word.h"
 #include "vkm/vkm_reader.h"
 
 namespace quillpix {

@@ -21,8 +21,10 @@
 
 #include <gtest/gtest.h>
 
+#include "base/input_file.h"
 #include "bmp/bmp_image.h"
-#include "convert/pixel_block.h"
+#include "convert/conversion.h"
+#include "image/pixel_block.h"
 
 namespace quillpix::testing {
 
@@ -152,14 +154,18 @@ inline std::string captureOutput(const std::function<void(std::FILE*)>& print) {
   return captured;
 }
 
-// A BMP fixture decoded as the loading step would, its header report discarded. An empty image
-// when the fixture is refused (the test then fails).
+// A BMP fixture's headers decoded as the loading step would. An empty image when the fixture
+// is refused (the test then fails).
 inline BmpImage decodeFixture(const std::vector<uint8_t>& file) {
-  std::FILE* sink = std::fopen("/dev/null", "w");
-  std::optional<BmpImage> image = decodeBmpImage(std::move(*makeFileImage(file)), "pic.bmp", sink);
-  std::fclose(sink);
-  EXPECT_TRUE(image.has_value()) << "the fixture was refused";
-  return image ? std::move(*image) : BmpImage{};
+  BmpHeaders headers = decodeBmpHeaders(std::move(*makeFileImage(file)));
+  EXPECT_EQ(headers.error, BmpHeaderError::kNone) << "the fixture was refused";
+  return headers.error == BmpHeaderError::kNone ? std::move(headers.image) : BmpImage{};
+}
+
+// A file converted in memory with `options`, nothing printed.
+inline Conversion convertFixture(const std::vector<uint8_t>& file,
+                                 const ConversionOptions& options = {}) {
+  return decodeConversion(std::move(*makeFileImage(file)), options);
 }
 
 // The block's rows as the output file holds them: each row's pixel bytes, then its pad byte.

@@ -6,9 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include "base/file_replace.h"
 #include "tests/bmp_builder.h"
 #include "tests/test_support.h"
-#include "vkm/file_replace.h"
 
 namespace quillpix {
 namespace {

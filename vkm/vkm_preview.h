@@ -1,13 +1,11 @@
-// Previews of a VKM image: what its pixels use, its colours in 8 bits, and the image as a
-// palette PNG or BMP.
+// What a preview of a VKM image shows: the indices its pixels use and its colours in 8 bits.
 #ifndef QUILLPIX_VKM_VKM_PREVIEW_H_
 #define QUILLPIX_VKM_VKM_PREVIEW_H_
 
 #include <cstdint>
-#include <optional>
 #include <vector>
 
-#include "convert/colour.h"
+#include "image/colour.h"
 #include "vkm/vkm_reader.h"
 
 namespace quillpix {
@@ -29,14 +27,6 @@ PixelCensus takeCensus(const VkmImage& image);
 // The preview's palette: each colour word's levels expanded to 8 bits, then kMissingColour for
 // every index the pixels use beyond the palette.
 std::vector<Rgb8> previewPalette(const VkmImage& image, const PixelCensus& census);
-
-// A palette PNG of the image, one byte per pixel holding the file's index; nothing on failure.
-std::optional<std::vector<uint8_t>> encodePreviewPng(const VkmImage& image,
-                                                     const std::vector<Rgb8>& palette);
-
-// A palette BMP, 4-bit for pixel format 1 and 8-bit for 2, whose conversion with quillpix gives
-// the image's VKM file again.
-std::vector<uint8_t> encodePreviewBmp(const VkmImage& image, const std::vector<Rgb8>& palette);
 
 }  // namespace quillpix
 

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "bmp/byte_order.h"
+#include "base/byte_order.h"
 #include "vkm/vkm_writer.h"
 
 namespace quillpix {

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "convert/palette.h"
-#include "convert/pixel_block.h"
+#include "image/pixel_block.h"
+#include "vkm/colour_word.h"
 
 namespace quillpix {
 

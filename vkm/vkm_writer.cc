@@ -1,7 +1,6 @@
 #include "vkm/vkm_writer.h"
 
-#include "bmp/byte_order.h"
-#include "vkm/file_replace.h"
+#include "base/byte_order.h"
 
 namespace quillpix {
 namespace {
@@ -45,11 +44,6 @@ VkmHeader makeVkmHeader(uint8_t backgroundIndex, uint16_t bitCount, uint32_t wid
   return header;
 }
 
-VkmHeader makeVkmHeader(const ConvertedImage& image) {
-  return makeVkmHeader(image.backgroundIndex, image.outputBits, image.width, image.block.rows(),
-                       image.palette.colourCount);
-}
-
 std::vector<std::span<const uint8_t>> vkmFileParts(const VkmHeader& header,
                                                    const PaletteTable& palette,
                                                    const PixelBlock& block) {
@@ -61,28 +55,10 @@ std::vector<std::span<const uint8_t>> vkmFileParts(const VkmHeader& header,
   return parts;
 }
 
-std::vector<uint8_t> encodeVkmFile(const ConvertedImage& image) {
-  const VkmHeader header = makeVkmHeader(image);
+std::vector<uint8_t> joinParts(std::span<const std::span<const uint8_t>> parts) {
   std::vector<uint8_t> file;
-  for (std::span<const uint8_t> part : vkmFileParts(header, image.palette, image.block)) {
-    file.insert(file.end(), part.begin(), part.end());
-  }
+  for (std::span<const uint8_t> part : parts) file.insert(file.end(), part.begin(), part.end());
   return file;
-}
-
-bool writeOutputFile(std::string_view inputName, const ConvertedImage& image, std::FILE* out) {
-  const OutputName name = makeOutputName(inputName);
-  auto fail = [&]() {
-    std::fprintf(out, "Error: Can't write file: %s", name.path.c_str());
-    return false;
-  };
-  if (!name.valid) return fail();
-
-  const VkmHeader header = makeVkmHeader(image);
-  const auto parts = vkmFileParts(header, image.palette, image.block);
-
-  if (!replaceFileContents(name.path, parts)) return fail();
-  return true;
 }
 
 }  // namespace quillpix

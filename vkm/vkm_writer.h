@@ -1,24 +1,25 @@
-// Naming and writing the VKM v3 output file. The file layout is described field by field in
+// Naming and encoding the VKM v3 output file. The file layout is described field by field in
 // docs/vkm-format.md.
 #ifndef QUILLPIX_VKM_VKM_WRITER_H_
 #define QUILLPIX_VKM_VKM_WRITER_H_
 
 #include <array>
 #include <cstdint>
-#include <cstdio>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "convert/conversion.h"
-#include "convert/palette.h"
-#include "convert/pixel_block.h"
+#include "image/pixel_block.h"
+#include "vkm/colour_word.h"
 
 namespace quillpix {
 
 inline constexpr size_t kVkmHeaderSize = 16;
 inline constexpr uint8_t kVkmVersion = 3;
+
+// The largest width or height the header can hold.
+inline constexpr uint32_t kMaxDimension = 65535;
 
 using VkmHeader = std::array<uint8_t, kVkmHeaderSize>;
 
@@ -31,12 +32,10 @@ struct OutputName {
 };
 OutputName makeOutputName(std::string_view inputName);
 
-// The 16-byte header for an image with `rows` rows and `colourCount` palette entries.
+// The 16-byte header for an image with `rows` rows and `colourCount` palette entries; pixel
+// format 1 for `bitCount` 4 or less, else 2.
 VkmHeader makeVkmHeader(uint8_t backgroundIndex, uint16_t bitCount, uint32_t width, uint32_t rows,
                         int colourCount);
-
-// The header writeOutputFile writes for a converted image.
-VkmHeader makeVkmHeader(const ConvertedImage& image);
 
 // The file's bytes in order, header, palette and pixel rows, as spans into `header`, `palette`
 // and wherever the block's rows lie.
@@ -44,16 +43,8 @@ std::vector<std::span<const uint8_t>> vkmFileParts(const VkmHeader& header,
                                                    const PaletteTable& palette,
                                                    const PixelBlock& block);
 
-// The header writeOutputFile writes for a converted image.
-VkmHeader makeVkmHeader(const ConvertedImage& image);
-
-// The whole file as writeOutputFile would write it: header, palette, pixel rows.
-std::vector<uint8_t> encodeVkmFile(const ConvertedImage& image);
-
-// Writes the output file for `inputName` through a temporary file renamed over the target once
-// it is complete, so a failed run leaves neither a partial file nor a changed old one. Prints
-// nothing on success; returns false after printing the write failure message.
-bool writeOutputFile(std::string_view inputName, const ConvertedImage& image, std::FILE* out);
+// The whole file from its parts, as one buffer.
+std::vector<uint8_t> joinParts(std::span<const std::span<const uint8_t>> parts);
 
 }  // namespace quillpix
 

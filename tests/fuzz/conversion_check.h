@@ -9,11 +9,11 @@
 #include <span>
 #include <string>
 
+#include "base/byte_order.h"
+#include "base/input_file.h"
 #include "bmp/bmp_image.h"
-#include "bmp/byte_order.h"
 #include "convert/conversion.h"
 #include "png/png_codec.h"
-#include "vkm/vkm_writer.h"
 
 namespace quillpix::fuzzing {
 
@@ -39,12 +39,11 @@ inline uint64_t claimedPixels(std::span<const uint8_t> input) {
     PngReader reader(input);
     return reader.readFormat() ? uint64_t{reader.format().width} * reader.format().height : 0;
   }
-  std::FILE* sink = std::fopen("/dev/null", "w");
   std::optional<ByteBuffer> buffer = makeFileImage(input);
-  std::fputs("File analizing... ", sink);
-  std::optional<BmpImage> image = decodeBmpHeaders(std::move(*buffer), "fuzz.bmp", sink, true);
-  std::fclose(sink);
-  if (!image) return 0;
+  if (!buffer) return 0;
+  const BmpHeaders headers = decodeBmpHeaders(std::move(*buffer), true);
+  if (headers.error != BmpHeaderError::kNone) return 0;
+  const BmpImage* image = &headers.image;
   const int64_t rows = image->biHeight < 0 ? -int64_t{image->biHeight} : image->biHeight;
   return uint64_t{image->biWidth} * static_cast<uint64_t>(rows);
 }

@@ -1,0 +1,326 @@
+#include "convert/report.h"
+
+#include <cinttypes>
+
+#include "base/input_file.h"
+#include "png/png_image.h"
+#include "vkm/colour_word.h"
+
+namespace quillpix {
+namespace {
+
+// Four-byte fields print as the signed reading of their 32 bits.
+int asSigned(uint32_t value) {
+  return static_cast<int>(static_cast<int32_t>(value));
+}
+
+const char* ditherName(Dither dither) {
+  switch (dither) {
+    case Dither::kNone:
+      return "none";
+    case Dither::kOrdered:
+      return "ordered";
+    case Dither::kDiffusion:
+      return "diffusion";
+  }
+  return "";
+}
+
+// The line under the palette title of a built palette.
+std::string reductionNote(const ReductionSummary& summary) {
+  char line[200];
+  std::snprintf(line, sizeof line,
+                "Reduced colors: %llu in the picture, %zu in the palette, mean error %.2f, "
+                "dither %s\n",
+                static_cast<unsigned long long>(summary.distinctColours), summary.entries,
+                summary.meanError,
+                summary.exact ? "none (exact colors)" : ditherName(summary.dither));
+  return line;
+}
+
+}  // namespace
+
+std::optional<ByteBuffer> readInputFile(const std::string& fileName, std::FILE* out) {
+  std::fprintf(out, "Work file: %s ", fileName.c_str());
+  LoadedFile loaded = loadFileImage(fileName);
+  switch (loaded.error) {
+    case LoadError::kNone:
+    case LoadError::kTooLong:  // no limit was asked for
+      break;
+    case LoadError::kCannotOpen:
+      std::fprintf(out, "Error: Can't opening file -  %s\n", fileName.c_str());
+      return std::nullopt;
+    case LoadError::kNoLength:
+      std::fprintf(out, "Error: Can't read file - %s\n", fileName.c_str());
+      return std::nullopt;
+    case LoadError::kEmpty:
+      std::fprintf(out, "Error: Wrong size of file - %s\n", fileName.c_str());
+      return std::nullopt;
+    case LoadError::kNoMemory:
+    case LoadError::kCannotRead:
+      break;
+  }
+  std::fprintf(out, "(%" PRId64 " bytes)\n", loaded.length);
+  if (loaded.error == LoadError::kNoMemory) {
+    std::fputs(kNotEnoughMemory, out);
+    return std::nullopt;
+  }
+  if (loaded.error != LoadError::kNone) {
+    std::fprintf(out, "Error: Can't read file - %s\n", fileName.c_str());
+    return std::nullopt;
+  }
+  return std::move(loaded.image);
+}
+
+const char* compressionName(uint32_t compression) {
+  switch (compression) {
+    case 0:
+      return "(none)";
+    case 1:
+      return "(RLE 8-bit/pixel)";
+    case 2:
+      return "(RLE 4-bit/pixel)";
+    case 3:
+      return "(Bit field or Huffman 1D compression for BITMAPCOREHEADER2)";
+    case 4:
+      return "(JPEG or RLE-24 compression for BITMAPCOREHEADER2)";
+    case 5:
+      return "(PNG)";
+    case 6:
+      return "(Bit field)";
+    default:
+      return "(unknown)";
+  }
+}
+
+void printBmpHeader(const BmpImage& image, std::FILE* out) {
+  std::fprintf(out, "\nBMP header:\n%s", kReportRule);
+  std::fprintf(out, "  file size: %d bytes\n", asSigned(image.bfSize));
+  std::fprintf(out, "  image width: %d px\n", asSigned(image.biWidth));
+  std::fprintf(out, "  image heigth: %d px\n", static_cast<int>(image.biHeight));
+  std::fprintf(out, "  image planes: %d\n", static_cast<int>(image.biPlanes));
+  std::fprintf(out, "  bits/pixel: %d\n", static_cast<int>(image.biBitCount));
+  std::fprintf(out, "  compress type: %d %s\n", asSigned(image.biCompression),
+               compressionName(image.biCompression));
+  std::fprintf(out, "  image size: %d bytes\n", asSigned(image.biSizeImage));
+  std::fprintf(out, "  x pixels per meter: %d\n", static_cast<int>(image.biXPelsPerMeter));
+  std::fprintf(out, "  y pixels per meter: %d\n", static_cast<int>(image.biYPelsPerMeter));
+  std::fprintf(out, "  colors in color table: %d\n", asSigned(image.biClrUsed));
+  std::fprintf(out, "  important color count: %d\n\n", asSigned(image.biClrImportant));
+}
+
+void printPngHeader(const PngFormat& format, std::FILE* out) {
+  std::fprintf(out, "\nPNG header:\n%s", kReportRule);
+  std::fprintf(out, "  image width: %u px\n", format.width);
+  std::fprintf(out, "  image heigth: %u px\n", format.height);
+  std::fprintf(out, "  bits/pixel: %d\n", format.bitsPerPixel());
+  std::fprintf(out, "  bit depth: %d\n", format.bitDepth);
+  std::fprintf(out, "  color type: %d (%s)\n", static_cast<int>(format.colourType),
+               colourTypeName(format.colourType));
+  std::fprintf(out, "  interlace: %s\n", format.interlaced ? "1 (Adam7)" : "0 (none)");
+  std::fprintf(out, "  palette entries: %zu\n", format.palette.size());
+  if (!format.paletteAlpha.empty()) {
+    std::fprintf(out, "  transparency: palette alpha (%zu entries)\n", format.paletteAlpha.size());
+  } else if (format.transparentSamples && format.colourType == PngColourType::kGrey) {
+    std::fprintf(out, "  transparency: gray %u\n", (*format.transparentSamples)[0]);
+  } else if (format.transparentSamples) {
+    std::fprintf(out, "  transparency: RGB %u,%u,%u\n", (*format.transparentSamples)[0],
+                 (*format.transparentSamples)[1], (*format.transparentSamples)[2]);
+  } else {
+    std::fprintf(out, "  transparency: none\n");
+  }
+  std::fprintf(out, "\n");
+}
+
+void printBits(std::FILE* out, uint8_t byte) {
+  char digits[8];
+  for (int bit = 0; bit < 8; ++bit) digits[bit] = (byte & (0x80 >> bit)) ? '1' : '0';
+  std::fwrite(digits, 1, sizeof digits, out);
+}
+
+void printPaletteTitle(std::FILE* out) {
+  std::fprintf(out, "BMP palette:\n%s", kReportRule);
+}
+
+void printPaletteSection(std::span<const Rgb8> colours, std::string_view note, bool debug,
+                         bool fullColour, std::FILE* out) {
+  printPaletteTitle(out);
+  std::fwrite(note.data(), 1, note.size(), out);
+  const int count = static_cast<int>(colours.size());
+  std::fprintf(out, "BMP use calculated colors: %d\n\n", count);
+  if (!debug) return;
+  std::fprintf(out,
+               "           No #      R   G   B        R   G   B        pentevo    xRRrrrGG "
+               "gggBBbbb\n");
+  for (int j = 0; j < count; ++j) {
+    const Rgb8 colour = colours[static_cast<size_t>(j)];
+    const ColourLevels levels = levelsOf(colour);
+    const uint16_t word = packColourWord(levels.red, levels.green, levels.blue, fullColour);
+    const uint8_t low = static_cast<uint8_t>(word & 0xFF);
+    const uint8_t high = static_cast<uint8_t>(word >> 8);
+    std::fprintf(out,
+                 "BMP color %3d[#%02X] [#%02X,#%02X,#%02X] -> %3d,%3d,%3d -> %3d,%3d[#%02X%02X] ",
+                 j, j, colour.red, colour.green, colour.blue, levels.red, levels.green, levels.blue,
+                 high, low, high, low);
+    printBits(out, high);
+    std::fputc(' ', out);
+    printBits(out, low);
+    std::fputc('\n', out);
+  }
+}
+
+void printBitmapHead(uint16_t bitsPerPixel, std::FILE* out) {
+  std::fprintf(out, "\nBMP Bitmap data...\n%s", kReportRule);
+  std::fprintf(out, "Bitmap bits - %d \n", static_cast<int>(bitsPerPixel));
+}
+
+void printRowLayout(const RowLayout& layout, std::FILE* out) {
+  const uint64_t dataLength = uint64_t{layout.rows} * layout.workWidth;
+  // The report prints these 32-bit values through %d, as their signed reading.
+  std::fprintf(out, "workWidth - %d\n", asSigned(layout.workWidth));
+  std::fprintf(out, "Bitmap data length - %d bytes\n", asSigned(static_cast<uint32_t>(dataLength)));
+  std::fprintf(out, "Bitmap rowSize - %d bytes\n", asSigned(layout.rowSize));
+}
+
+bool printRowDump(const PixelBlock& block, std::FILE* out) {
+  // Each row is formatted into one buffer so that a large dump costs one write per row rather
+  // than one formatted print per byte.
+  std::optional<ByteBuffer> text = ByteBuffer::allocate(4 * size_t{block.rowLength()} + 1);
+  if (!text) return false;
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  for (uint32_t i = 0; i < block.rows(); ++i) {
+    const uint8_t* row = block.row(i);
+    uint8_t* cursor = text->data();
+    for (uint32_t x = 0; x < block.rowLength(); ++x) {
+      const uint8_t byte = x < block.workWidth() ? row[x] : 0;
+      cursor[0] = '#';
+      cursor[1] = static_cast<uint8_t>(kHex[byte >> 4]);
+      cursor[2] = static_cast<uint8_t>(kHex[byte & 0x0F]);
+      cursor[3] = ',';
+      cursor += 4;
+    }
+    *cursor++ = '\n';
+    std::fwrite(text->data(), 1, static_cast<size_t>(cursor - text->data()), out);
+  }
+  return true;
+}
+
+std::string failureText(const Conversion& conversion, const std::string& fileName,
+                        const ConversionOptions& options) {
+  if (!conversion.failure) return "";
+  const ConversionFailure& failure = *conversion.failure;
+  char line[300];
+  switch (failure.error) {
+    case ConversionError::kNone:
+      return "";
+    case ConversionError::kNotAPicture:
+      return "Error: Wrong format of file - " + fileName + "\n";
+    case ConversionError::kFileTooShort:
+      return "Error: Wrong size of file - " + fileName + "\n";
+    case ConversionError::kUnsupportedHeaderSize:
+      std::snprintf(line, sizeof line, "Error: Unsupported BMP header size - %u bytes.\n",
+                    conversion.bmp.biSize);
+      return line;
+    case ConversionError::kCompressed:
+      return "Error: Compressed file not supported yet.\n";
+    case ConversionError::kBrokenPng:
+      return "Error: Broken PNG file: " + failure.detail + ".\n";
+    case ConversionError::kNeedsPalette:
+      std::snprintf(line, sizeof line,
+                    "Error: %d-bit %s PNG needs a palette built; palette and grayscale PNGs up to "
+                    "8 bits convert as they are.\n",
+                    conversion.png.bitDepth, colourTypeName(conversion.png.colourType));
+      return line;
+    case ConversionError::kWrongPalette:
+      return "Error: Wrong BMP palette.\n";
+    case ConversionError::kUnsupportedDepth:
+      return "Error: support only 16 & 256 colors bmp!\n";
+    case ConversionError::kEmptyBitmap:
+    case ConversionError::kRowsBeyondFile:
+      return "Error: Wrong bitmap legth!\n";
+    case ConversionError::kTooLarge:
+      return "Error: Bitmap too large, max 65535 x 65535 px!\n";
+    case ConversionError::kRunLengthTopDown:
+      return "Error: RLE bitmap stored top-down is not allowed.\n";
+    case ConversionError::kRunLengthCutShort:
+      return "Error: RLE bitmap data is cut short (no end-of-bitmap code).\n";
+    case ConversionError::kNoMemory:
+      return kNotEnoughMemory;
+    case ConversionError::kBackgroundBeyondPalette: {
+      const ReductionOptions& reduction = *options.reduction;
+      std::snprintf(line, sizeof line,
+                    "Error: The picture has transparent pixels, which take the background index "
+                    "%d, but --colors=%d keeps indices below %d.\n",
+                    reduction.backgroundIndex, reduction.colours, reduction.colours);
+      return line;
+    }
+  }
+  return "";
+}
+
+namespace {
+
+// Prints the failure's line and returns true when the failure belongs at `stage`.
+bool stopsAt(ReportStage stage, const Conversion& conversion, const std::string& fileName,
+             const ConversionOptions& options, std::FILE* out) {
+  if (!conversion.failure || conversion.failure->stage != stage) return false;
+  std::fputs(failureText(conversion, fileName, options).c_str(), out);
+  return true;
+}
+
+}  // namespace
+
+bool printHeaderStage(const Conversion& conversion, const std::string& fileName,
+                      const ConversionOptions& options, std::FILE* out) {
+  auto stops = [&](ReportStage stage) {
+    return stopsAt(stage, conversion, fileName, options, out);
+  };
+  std::fputs("File analizing... ", out);
+  if (stops(ReportStage::kDetection)) return false;
+  const bool png = conversion.format == InputFormat::kPng;
+  std::fputs(png ? "PNG format detected!\n" : "BMP format detected!\n", out);
+  if (stops(ReportStage::kBeforeHeader)) return false;
+  if (png) {
+    printPngHeader(conversion.png, out);
+  } else {
+    printBmpHeader(conversion.bmp, out);
+  }
+  return !stops(ReportStage::kAfterHeader);
+}
+
+bool printPaletteStage(const Conversion& conversion, const std::string& fileName,
+                       const ConversionOptions& options, std::FILE* out) {
+  if (conversion.paletteColours) {
+    const std::string note = conversion.reduction ? reductionNote(*conversion.reduction) : "";
+    printPaletteSection(*conversion.paletteColours, note, options.debug, options.fullColour, out);
+  } else if (conversion.failure && conversion.failure->stage == ReportStage::kInPalette) {
+    printPaletteTitle(out);
+  }
+  return !stopsAt(ReportStage::kInPalette, conversion, fileName, options, out);
+}
+
+bool printBitmapStage(const Conversion& conversion, const std::string& fileName,
+                      const ConversionOptions& options, std::FILE* out) {
+  printBitmapHead(conversion.bitsPerPixel, out);
+  if (stopsAt(ReportStage::kInBitmap, conversion, fileName, options, out)) return false;
+  printRowLayout(*conversion.layout, out);
+  if (stopsAt(ReportStage::kInRows, conversion, fileName, options, out)) return false;
+  if (options.debug && !printRowDump(conversion.image.block, out)) {
+    std::fputs(kNotEnoughMemory, out);
+    return false;
+  }
+  return true;
+}
+
+bool printConversion(const Conversion& conversion, const std::string& fileName,
+                     const ConversionOptions& options, std::FILE* out) {
+  return printHeaderStage(conversion, fileName, options, out) &&
+         printPaletteStage(conversion, fileName, options, out) &&
+         printBitmapStage(conversion, fileName, options, out);
+}
+
+void printWriteFailure(const std::string& outputName, std::FILE* out) {
+  std::fprintf(out, "Error: Can't write file: %s", outputName.c_str());
+}
+
+}  // namespace quillpix
