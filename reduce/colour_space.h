@@ -21,6 +21,17 @@ struct OkLab {
   float l = 0, a = 0, b = 0;
 };
 
+// Three coordinates of a colour space chosen at run time: linear light's red, green and blue, or
+// OKLab's l, a and b.
+struct ColourPoint {
+  float x = 0, y = 0, z = 0;
+};
+
+inline float squaredDistance(const ColourPoint& p, const ColourPoint& q) {
+  const float dx = p.x - q.x, dy = p.y - q.y, dz = p.z - q.z;
+  return dx * dx + dy * dy + dz * dz;
+}
+
 inline float squaredDistance(const LinearRgb& x, const LinearRgb& y) {
   const float dr = x.red - y.red, dg = x.green - y.green, db = x.blue - y.blue;
   return dr * dr + dg * dg + db * db;

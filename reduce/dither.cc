@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <optional>
 
 #include "reduce/quantizer.h"
 
@@ -47,6 +48,14 @@ constexpr float kEdgeDistance = 0.3f;
 
 float luminance(const LinearRgb& c) {
   return 0.2126f * c.red + 0.7152f * c.green + 0.0722f * c.blue;  // Rec. 709 / sRGB weights
+}
+
+ColourPoint asPoint(const LinearRgb& c) {
+  return {c.red, c.green, c.blue};
+}
+
+ColourPoint asPoint(const OkLab& c) {
+  return {c.l, c.a, c.b};
 }
 
 LinearRgb clampUnit(LinearRgb c) {
@@ -104,7 +113,7 @@ class PlanCache {
       const LinearRgb attempt = clampUnit({goal.red + error.red * kPlanErrorShare,
                                            goal.green + error.green * kPlanErrorShare,
                                            goal.blue + error.blue * kPlanErrorShare});
-      candidate = nearest_.find(attempt);
+      candidate = nearest_.find(asPoint(attempt));
       const LinearRgb& got = colours_[candidate];
       error.red += goal.red - got.red;
       error.green += goal.green - got.green;
@@ -124,15 +133,15 @@ class PlanCache {
 
 }  // namespace
 
-NearestColour::NearestColour(std::span<const LinearRgb> colours, const LinearRgb& low,
-                             const LinearRgb& high)
-    : low_{low.red, low.green, low.blue},
-      cellSize_{(high.red - low.red) / kCellsPerSide, (high.green - low.green) / kCellsPerSide,
-                (high.blue - low.blue) / kCellsPerSide} {
+NearestColour::NearestColour(std::span<const ColourPoint> colours, const ColourPoint& low,
+                             const ColourPoint& high)
+    : low_{low.x, low.y, low.z},
+      cellSize_{(high.x - low.x) / kCellsPerSide, (high.y - low.y) / kCellsPerSide,
+                (high.z - low.z) / kCellsPerSide} {
   for (size_t i = 0; i < colours.size(); ++i) {
-    reds_.push_back(colours[i].red);
-    greens_.push_back(colours[i].green);
-    blues_.push_back(colours[i].blue);
+    reds_.push_back(colours[i].x);
+    greens_.push_back(colours[i].y);
+    blues_.push_back(colours[i].z);
     all_.push_back(static_cast<uint8_t>(i));
   }
   if (colours.size() > kSmallPalette) {
@@ -141,14 +150,13 @@ NearestColour::NearestColour(std::span<const LinearRgb> colours, const LinearRgb
   }
 }
 
-uint8_t NearestColour::findAmong(const LinearRgb& point, const uint8_t* candidates,
+uint8_t NearestColour::findAmong(const ColourPoint& point, const uint8_t* candidates,
                                  size_t count) const {
   float best = std::numeric_limits<float>::max();
   uint8_t bestIndex = 0;
   for (size_t k = 0; k < count; ++k) {
     const uint8_t i = candidates[k];
-    const float dr = reds_[i] - point.red, dg = greens_[i] - point.green,
-                db = blues_[i] - point.blue;
+    const float dr = reds_[i] - point.x, dg = greens_[i] - point.y, db = blues_[i] - point.z;
     const float distance = dr * dr + dg * dg + db * db;
     if (distance < best) best = distance, bestIndex = i;
   }
@@ -193,10 +201,10 @@ const std::vector<uint8_t>& NearestColour::candidates(int cell) const {
   return list;
 }
 
-uint8_t NearestColour::find(const LinearRgb& point) const {
+uint8_t NearestColour::find(const ColourPoint& point) const {
   if (all_.empty()) return 0;
   if (cells_.empty()) return findAmong(point, all_.data(), all_.size());
-  const float values[3] = {point.red, point.green, point.blue};
+  const float values[3] = {point.x, point.y, point.z};
   int cell = 0;
   for (int c = 0; c < 3; ++c) {
     const int at = static_cast<int>(std::floor((values[c] - low_[c]) / cellSize_[c]));
@@ -208,109 +216,177 @@ uint8_t NearestColour::find(const LinearRgb& point) const {
   return findAmong(point, list.data(), list.size());
 }
 
-double mapToPalette(const RgbaPicture& picture, std::span<const ColourLevels> palette,
-                    const Mapping& mapping, uint8_t transparentIndex, uint8_t* indices,
-                    bool measure) {
-  const Dither dither = mapping.dither;
-  std::vector<LinearRgb> colours;
-  std::vector<OkLab> labs;
-  for (const ColourLevels& levels : palette) {
-    colours.push_back(levelsToLinear(levels));
-    labs.push_back(toOkLab(colours.back()));
+namespace {
+
+// The box linear light asked for lies in, and the box around the OKLab of that cube (Ottosson's
+// sRGB gamut, rounded outwards), which OKLab points asked for lie in.
+constexpr ColourPoint kLinearLow = {0, 0, 0}, kLinearHigh = {1, 1, 1};
+constexpr ColourPoint kOkLabLow = {0, -0.24f, -0.32f}, kOkLabHigh = {1, 0.28f, 0.21f};
+
+// The palette's colours in linear light, and a search for the nearest in the space a mapping
+// matches colours in.
+class PaletteColours {
+ public:
+  PaletteColours(std::span<const ColourLevels> palette, bool inOkLab) : inOkLab_(inOkLab) {
+    std::vector<ColourPoint> points;
+    for (const ColourLevels& levels : palette) {
+      linear_.push_back(levelsToLinear(levels));
+      points.push_back(inOkLab ? asPoint(toOkLab(linear_.back())) : asPoint(linear_.back()));
+    }
+    nearest_.emplace(points, inOkLab ? kOkLabLow : kLinearLow, inOkLab ? kOkLabHigh : kLinearHigh);
   }
-  // Linear light asked for lies in the unit cube; OKLab coordinates, which go through the same
-  // search, in the box around the OKLab of that cube (Ottosson's sRGB gamut, rounded outwards).
-  const NearestColour nearest(colours, {0, 0, 0}, {1, 1, 1});
-  std::vector<LinearRgb> labAsVectors;
-  for (const OkLab& lab : labs) labAsVectors.push_back({lab.l, lab.a, lab.b});
-  const NearestColour nearestLab(labAsVectors, {0, -0.24f, -0.32f}, {1, 0.28f, 0.21f});
-  PlanCache plans(nearest, colours);
-  const uint32_t width = picture.width();
+
+  // The entry nearest to a colour in linear light.
+  uint8_t nearest(const LinearRgb& colour) const {
+    return nearest_->find(inOkLab_ ? asPoint(toOkLab(colour)) : asPoint(colour));
+  }
+  const std::vector<LinearRgb>& linear() const { return linear_; }
+  const NearestColour& search() const { return *nearest_; }
+
+ private:
+  bool inOkLab_;
+  std::vector<LinearRgb> linear_;
+  std::optional<NearestColour> nearest_;
+};
+
+bool isTransparent(const uint8_t* pixel) {
+  return pixel[3] < kOpaqueAlpha;
+}
+
+// Every opaque pixel takes its nearest colour.
+void mapNearest(const RgbaPicture& picture, const PaletteColours& colours, uint8_t transparentIndex,
+                uint8_t* indices) {
+  for (uint32_t y = 0; y < picture.height(); ++y) {
+    const uint8_t* pixel = picture.row(y);
+    uint8_t* out = indices + uint64_t{y} * picture.width();
+    for (uint32_t x = 0; x < picture.width(); ++x, pixel += 4) {
+      out[x] = isTransparent(pixel) ? transparentIndex
+                                    : colours.nearest(toLinear(pixel[0], pixel[1], pixel[2]));
+    }
+  }
+}
+
+// Every opaque pixel takes the candidate of its colour's plan that the threshold matrix picks
+// at its place.
+void mapOrdered(const RgbaPicture& picture, const PaletteColours& colours, uint8_t transparentIndex,
+                uint8_t* indices) {
+  PlanCache plans(colours.search(), colours.linear());
+  for (uint32_t y = 0; y < picture.height(); ++y) {
+    const uint8_t* pixel = picture.row(y);
+    uint8_t* out = indices + uint64_t{y} * picture.width();
+    for (uint32_t x = 0; x < picture.width(); ++x, pixel += 4) {
+      if (isTransparent(pixel)) {
+        out[x] = transparentIndex;
+        continue;
+      }
+      const uint32_t rgb = uint32_t{pixel[0]} << 16 | uint32_t{pixel[1]} << 8 | pixel[2];
+      out[x] = plans.plan(rgb)[kBayer[y & 7][x & 7] * kPlanSize / 64];
+    }
+  }
+}
+
+// Serpentine Floyd-Steinberg error diffusion in linear light: each pixel's error, clamped, goes
+// to the neighbours not yet mapped, less of it the farther their own colour lies from the
+// pixel's.
+void diffuseErrors(const RgbaPicture& picture, const PaletteColours& colours,
+                   uint8_t transparentIndex, uint8_t* indices) {
+  const uint32_t width = picture.width(), height = picture.height();
   // Error carried to the row being mapped and to the row below, one pixel of margin each side.
   std::vector<LinearRgb> carried(width + 2), below(width + 2);
-  double errorSum = 0;
-
   // The linear light of the row being mapped and of the one below, for the edge test.
   std::vector<LinearRgb> ownRow(width), nextRow(width);
   auto linearRow = [&](uint32_t y, std::vector<LinearRgb>& into) {
-    if (y >= picture.height()) return;
+    if (y >= height) return;
     const uint8_t* pixel = picture.row(y);
     for (uint32_t x = 0; x < width; ++x, pixel += 4)
       into[x] = toLinear(pixel[0], pixel[1], pixel[2]);
   };
-  if (dither == Dither::kDiffusion) linearRow(0, nextRow);
-  for (uint32_t y = 0; y < picture.height(); ++y) {
+  linearRow(0, nextRow);
+  for (uint32_t y = 0; y < height; ++y) {
     const uint8_t* row = picture.row(y);
     uint8_t* out = indices + uint64_t{y} * width;
-    if (dither == Dither::kDiffusion) {
-      ownRow.swap(nextRow);
-      linearRow(y + 1, nextRow);
-    }
-    const bool leftward = dither == Dither::kDiffusion && (y & 1);  // serpentine
+    ownRow.swap(nextRow);
+    linearRow(y + 1, nextRow);
+    const bool leftward = y & 1;
+    const int forward = leftward ? -1 : 1;
     for (uint32_t step = 0; step < width; ++step) {
       const uint32_t x = leftward ? width - 1 - step : step;
-      const uint8_t* pixel = row + 4 * size_t{x};
-      if (pixel[3] < kOpaqueAlpha) {
+      if (isTransparent(row + 4 * size_t{x})) {
         out[x] = transparentIndex;
         continue;
       }
-      uint8_t index = 0;
-      if (dither == Dither::kOrdered) {
-        const uint32_t rgb = uint32_t{pixel[0]} << 16 | uint32_t{pixel[1]} << 8 | pixel[2];
-        index = plans.plan(rgb)[kBayer[y & 7][x & 7] * kPlanSize / 64];
-      } else if (dither == Dither::kNone) {
-        const LinearRgb own = toLinear(pixel[0], pixel[1], pixel[2]);
-        if (mapping.nearestInOkLab) {
-          const OkLab lab = toOkLab(own);
-          index = nearestLab.find({lab.l, lab.a, lab.b});
-        } else {
-          index = nearest.find(own);
-        }
-      } else {
-        const LinearRgb& own = ownRow[x];
-        const LinearRgb& extra = carried[x + 1];
-        const LinearRgb want =
-            clampUnit({own.red + extra.red, own.green + extra.green, own.blue + extra.blue});
-        if (mapping.nearestInOkLab) {
-          const OkLab wl = toOkLab(want);
-          index = nearestLab.find({wl.l, wl.a, wl.b});
-        } else {
-          index = nearest.find(want);
-        }
-        const LinearRgb& got = colours[index];
-        const LinearRgb error = {
-            std::clamp(want.red - got.red, -kMaxCarriedError, kMaxCarriedError),
-            std::clamp(want.green - got.green, -kMaxCarriedError, kMaxCarriedError),
-            std::clamp(want.blue - got.blue, -kMaxCarriedError, kMaxCarriedError)};
-        const size_t ahead = leftward ? x : x + 2, behind = leftward ? x + 2 : x;
-        // How much of its share the neighbour at (dx, dy) takes.
-        auto across = [&](int dx, int dy) -> float {
-          const int nx = int(x) + dx, ny = int(y) + dy;
-          if (nx < 0 || nx >= int(width) || ny >= int(picture.height())) return 0.0f;
-          const LinearRgb& other = dy == 0 ? ownRow[nx] : nextRow[nx];
-          const float distance = std::sqrt(squaredDistance(own, other));
-          return std::max(0.0f, 1.0f - distance / kEdgeDistance);
-        };
-        const int forward = leftward ? -1 : 1;
-        auto add = [&](LinearRgb& to, float share) {
-          to.red += error.red * share, to.green += error.green * share,
-              to.blue += error.blue * share;
-        };
-        add(carried[ahead], kAhead * across(forward, 0));
-        add(below[behind], kBehindBelow * across(-forward, 1));
-        add(below[x + 1], kBelow * across(0, 1));
-        add(below[ahead], kAheadBelow * across(forward, 1));
-      }
+      const LinearRgb& own = ownRow[x];
+      const LinearRgb& extra = carried[x + 1];
+      const LinearRgb want =
+          clampUnit({own.red + extra.red, own.green + extra.green, own.blue + extra.blue});
+      const uint8_t index = colours.nearest(want);
       out[x] = index;
-      if (measure) {
-        const OkLab lab = toOkLab(toLinear(pixel[0], pixel[1], pixel[2]));
-        errorSum += std::sqrt(squaredDistance(lab, labs[index]));
-      }
+      const LinearRgb& got = colours.linear()[index];
+      const LinearRgb error = {
+          std::clamp(want.red - got.red, -kMaxCarriedError, kMaxCarriedError),
+          std::clamp(want.green - got.green, -kMaxCarriedError, kMaxCarriedError),
+          std::clamp(want.blue - got.blue, -kMaxCarriedError, kMaxCarriedError)};
+      const size_t ahead = leftward ? x : x + 2, behind = leftward ? x + 2 : x;
+      // How much of its share the neighbour at (dx, dy) takes.
+      auto across = [&](int dx, int dy) -> float {
+        const int nx = int(x) + dx, ny = int(y) + dy;
+        if (nx < 0 || nx >= int(width) || ny >= int(height)) return 0.0f;
+        const LinearRgb& other = dy == 0 ? ownRow[nx] : nextRow[nx];
+        const float distance = std::sqrt(squaredDistance(own, other));
+        return std::max(0.0f, 1.0f - distance / kEdgeDistance);
+      };
+      auto add = [&](LinearRgb& to, float share) {
+        to.red += error.red * share, to.green += error.green * share, to.blue += error.blue * share;
+      };
+      add(carried[ahead], kAhead * across(forward, 0));
+      add(below[behind], kBehindBelow * across(-forward, 1));
+      add(below[x + 1], kBelow * across(0, 1));
+      add(below[ahead], kAheadBelow * across(forward, 1));
     }
     carried.swap(below);
     std::fill(below.begin(), below.end(), LinearRgb{});
   }
-  return errorSum;
+}
+
+// The sum over opaque pixels of the OKLab distance between each pixel and its palette colour.
+double sumOfErrors(const RgbaPicture& picture, const PaletteColours& colours,
+                   const uint8_t* indices) {
+  std::vector<OkLab> labs;
+  for (const LinearRgb& colour : colours.linear()) labs.push_back(toOkLab(colour));
+  double sum = 0;
+  for (uint32_t y = 0; y < picture.height(); ++y) {
+    const uint8_t* pixel = picture.row(y);
+    const uint8_t* index = indices + uint64_t{y} * picture.width();
+    for (uint32_t x = 0; x < picture.width(); ++x, pixel += 4) {
+      if (isTransparent(pixel)) continue;
+      const OkLab lab = toOkLab(toLinear(pixel[0], pixel[1], pixel[2]));
+      sum += std::sqrt(squaredDistance(lab, labs[index[x]]));
+    }
+  }
+  return sum;
+}
+
+}  // namespace
+
+double mapToPalette(const RgbaPicture& picture, std::span<const ColourLevels> palette,
+                    const Mapping& mapping, uint8_t transparentIndex, uint8_t* indices,
+                    bool measure) {
+  // Ordered dithering plans its mixes in linear light, and error diffusion carries its error
+  // there; either may still match the colour it asks for in OKLab.
+  const bool inOkLab = mapping.nearestInOkLab && mapping.dither != Dither::kOrdered;
+  const PaletteColours colours(palette, inOkLab);
+  switch (mapping.dither) {
+    case Dither::kNone:
+      mapNearest(picture, colours, transparentIndex, indices);
+      break;
+    case Dither::kOrdered:
+      mapOrdered(picture, colours, transparentIndex, indices);
+      break;
+    case Dither::kDiffusion:
+      diffuseErrors(picture, colours, transparentIndex, indices);
+      break;
+  }
+  return measure ? sumOfErrors(picture, colours, indices) : 0;
 }
 
 }  // namespace quillpix

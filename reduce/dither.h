@@ -18,19 +18,19 @@ enum class Dither {
   kDiffusion,  // each pixel's error is carried to its neighbours, row by row, in both directions
 };
 
-// The palette entry nearest to a point (three coordinates, held in a LinearRgb: linear light, or
-// OKLab's l, a and b).
+// The palette entry nearest to a point of one colour space (linear light, or OKLab).
 class NearestColour {
  public:
   // Points searched for will mostly lie in the box from `low` to `high`; others are answered by
   // looking at every entry.
-  NearestColour(std::span<const LinearRgb> colours, const LinearRgb& low, const LinearRgb& high);
-  uint8_t find(const LinearRgb& point) const;
+  NearestColour(std::span<const ColourPoint> colours, const ColourPoint& low,
+                const ColourPoint& high);
+  uint8_t find(const ColourPoint& point) const;
 
  private:
   static constexpr int kCellsPerSide = 16;
 
-  uint8_t findAmong(const LinearRgb& point, const uint8_t* candidates, size_t count) const;
+  uint8_t findAmong(const ColourPoint& point, const uint8_t* candidates, size_t count) const;
   // The entries that can be nearest to some point of a cell: made when the cell is first asked.
   const std::vector<uint8_t>& candidates(int cell) const;
 

@@ -7,16 +7,17 @@
 namespace quillpix {
 namespace {
 
-// A point of the space clusters are made in, held in an OkLab whatever the space: in linear
-// light its l, a and b are red, green and blue.
-using Point = OkLab;
+// A point of the space clusters are made in.
+using Point = ColourPoint;
 
 Point toSpace(const LinearRgb& c, ClusterSpace space) {
-  return space == ClusterSpace::kLinear ? Point{c.red, c.green, c.blue} : toOkLab(c);
+  if (space == ClusterSpace::kLinear) return {c.red, c.green, c.blue};
+  const OkLab lab = toOkLab(c);
+  return {lab.l, lab.a, lab.b};
 }
 
 LinearRgb fromSpace(const Point& p, ClusterSpace space) {
-  return space == ClusterSpace::kLinear ? LinearRgb{p.l, p.a, p.b} : fromOkLab(p);
+  return space == ClusterSpace::kLinear ? LinearRgb{p.x, p.y, p.z} : fromOkLab({p.x, p.y, p.z});
 }
 
 int cellIndex(const ColourLevels& levels) {
@@ -103,28 +104,30 @@ struct WeightedPoint {
 std::vector<WeightedPoint> histogramPoints(const LevelHistogram& histogram, ClusterSpace space) {
   std::vector<WeightedPoint> points;
   for (const LevelHistogram::Cell& cell : histogram.cells()) {
-    points.push_back({space == ClusterSpace::kLinear ? toSpace(cell.mean, space) : cell.lab,
-                      static_cast<double>(cell.count)});
+    const Point point = space == ClusterSpace::kLinear ? toSpace(cell.mean, space)
+                                                       : Point{cell.lab.l, cell.lab.a, cell.lab.b};
+    points.push_back({point, static_cast<double>(cell.count)});
   }
   return points;
 }
 
-// Sums over a set of cells: pixel count, count-weighted OKLab and count-weighted squared norm.
+// Sums over a set of cells: pixel count, count-weighted coordinates and count-weighted squared
+// norm.
 struct Moments {
-  double weight = 0, l = 0, a = 0, b = 0, square = 0;
+  double weight = 0, x = 0, y = 0, z = 0, square = 0;
   Moments& operator+=(const Moments& o) {
-    weight += o.weight, l += o.l, a += o.a, b += o.b, square += o.square;
+    weight += o.weight, x += o.x, y += o.y, z += o.z, square += o.square;
     return *this;
   }
   Moments& operator-=(const Moments& o) {
-    weight -= o.weight, l -= o.l, a -= o.a, b -= o.b, square -= o.square;
+    weight -= o.weight, x -= o.x, y -= o.y, z -= o.z, square -= o.square;
     return *this;
   }
   // Sum of squared distances from the mean.
-  double variance() const { return weight > 0 ? square - (l * l + a * a + b * b) / weight : 0; }
-  OkLab mean() const {
-    return {static_cast<float>(l / weight), static_cast<float>(a / weight),
-            static_cast<float>(b / weight)};
+  double variance() const { return weight > 0 ? square - (x * x + y * y + z * z) / weight : 0; }
+  Point mean() const {
+    return {static_cast<float>(x / weight), static_cast<float>(y / weight),
+            static_cast<float>(z / weight)};
   }
 };
 
@@ -141,10 +144,10 @@ class WuSplitter {
       const double w = points[i].weight;
       Moments& m = at(levels.red + 1, levels.green + 1, levels.blue + 1);
       m.weight += w;
-      m.l += w * p.l;
-      m.a += w * p.a;
-      m.b += w * p.b;
-      m.square += w * (p.l * p.l + p.a * p.a + p.b * p.b);
+      m.x += w * p.x;
+      m.y += w * p.y;
+      m.z += w * p.z;
+      m.square += w * (p.x * p.x + p.y * p.y + p.z * p.z);
     }
     // Cumulative sums, so that any box's moments take eight look-ups.
     for (int r = 1; r < kSide; ++r) {
@@ -164,7 +167,7 @@ class WuSplitter {
   }
 
   // The means of at most `count` boxes.
-  std::vector<OkLab> split(int count) {
+  std::vector<Point> split(int count) {
     std::vector<Box> boxes = {Box{{0, 0, 0}, {kLevelCount, kLevelCount, kLevelCount}}};
     std::vector<double> variances = {volume(boxes[0]).variance()};
     while (static_cast<int>(boxes.size()) < count) {
@@ -183,7 +186,7 @@ class WuSplitter {
       variances[chosen] = volume(boxes[chosen]).variance();
       variances.push_back(volume(upper).variance());
     }
-    std::vector<OkLab> means;
+    std::vector<Point> means;
     for (const Box& box : boxes) {
       const Moments m = volume(box);
       if (m.weight > 0) means.push_back(m.mean());
@@ -231,8 +234,8 @@ class WuSplitter {
         second -= first;
         if (first.weight <= 0 || second.weight <= 0) continue;
         const double score =
-            (first.l * first.l + first.a * first.a + first.b * first.b) / first.weight +
-            (second.l * second.l + second.a * second.a + second.b * second.b) / second.weight;
+            (first.x * first.x + first.y * first.y + first.z * first.z) / first.weight +
+            (second.x * second.x + second.y * second.y + second.z * second.z) / second.weight;
         if (score > best) best = score, bestAxis = axis, bestAt = at;
       }
     }
@@ -265,8 +268,8 @@ std::vector<int> refine(const std::vector<WeightedPoint>& cells, std::vector<int
       }
       const double w = cells[i].weight;
       Moments& m = sums[owner];
-      m.weight += w, m.l += w * cells[i].point.l, m.a += w * cells[i].point.a;
-      m.b += w * cells[i].point.b;
+      m.weight += w, m.x += w * cells[i].point.x, m.y += w * cells[i].point.y;
+      m.z += w * cells[i].point.z;
       error[i] = w * best;
     }
     std::vector<bool> taken(kGridCells, false);
@@ -413,8 +416,8 @@ std::vector<std::vector<ColourLevels>> choosePalettes(const LevelHistogram& hist
   // the colours at the edges of the picture's range, not only those between the cluster means.
   Moments all;
   for (const WeightedPoint& p : points) {
-    all.weight += p.weight, all.l += p.weight * p.point.l, all.a += p.weight * p.point.a;
-    all.b += p.weight * p.point.b;
+    all.weight += p.weight, all.x += p.weight * p.point.x, all.y += p.weight * p.point.y;
+    all.z += p.weight * p.point.z;
   }
   const Point mean = all.mean();
   for (float spread : spreads) {
@@ -423,8 +426,8 @@ std::vector<std::vector<ColourLevels>> choosePalettes(const LevelHistogram& hist
     std::vector<ColourLevels> spreadPalette;
     for (int centre : centres) {
       const Point& p = targets.grid()[centre];
-      int moved = targets.nearest({mean.l + scale * (p.l - mean.l), mean.a + scale * (p.a - mean.a),
-                                   mean.b + scale * (p.b - mean.b)});
+      int moved = targets.nearest({mean.x + scale * (p.x - mean.x), mean.y + scale * (p.y - mean.y),
+                                   mean.z + scale * (p.z - mean.z)});
       if (used[moved]) moved = centre;
       if (!used[moved]) spreadPalette.push_back(cellLevels(moved)), used[moved] = true;
     }
