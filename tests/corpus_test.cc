@@ -1,8 +1,11 @@
-// Every BMP file written by other programs, through the program: each converts or is refused
-// with the one message a user would expect from what the file is.
+// Every file written by other programs, through the program: each converts or is refused with
+// the one message a user would expect from what the file is. Each file is a test case of its
+// own, so that one file's failure does not hide another's.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <map>
+#include <optional>
 
 #include "base/byte_order.h"
 #include "png/png_codec.h"
@@ -15,24 +18,27 @@ namespace {
 
 using testing::fs::path;
 
+const path kCorpusDir = QUILLPIX_CORPUS_DIR;
+
 struct Expected {
-  const char* file;
-  const char* error;         // empty when the file converts
+  std::string file;
+  std::string error;         // empty when the file converts
   int colourCount = 0;       // of a converted file
   size_t vkmLength = 0;      // of a converted file
-  const char* picture = "";  // files made from the same picture must show the same colours
+  std::string picture = "";  // files made from the same picture must show the same colours
 };
 
-// Derived from each folder's INDEX.md: a file under 54 bytes (26 with the OS/2 core header) is
-// too short; a header of 11 bytes or fewer, or of 13 to 15, is unsupported; compression other
-// than run-length encoding for its own bit depth is refused (Paint.NET writes bit fields); an
+// BMP files, one row each, derived from each folder's INDEX.md: a file under 54 bytes (26 with
+// the OS/2 core header) is too short; a header of 11 bytes or fewer, or of 13 to 15, is
+// unsupported; compression other than run-length encoding for its own bit depth is refused; an
 // 8-bit table without a usable count has 256 entries, a 1- or 2-bit one 2^bits, a header without
 // a count field the entries that fit before the pixels; depths other than 1, 2, 4 and 8 are
 // refused after their palette; run-length data without an end-of-bitmap code, or stored
 // top-down, is refused. The tools folder names the picture each file was made from ("= grad16");
 // BMP Suite's pal8, pal4 and pal1 variants (other headers, encodings, row orders and broken
-// header fields) hold their standard picture.
-const Expected kCorpus[] = {
+// header fields) hold their standard picture. PngSuite's broken files (its x files) are listed
+// here too; the other folders follow the rules below.
+const Expected kListed[] = {
     {"bmpsuite/g/pal1.bmp", "", 2, 4116, "bmpsuite-pal1"},
     {"bmpsuite/g/pal1bg.bmp", "", 2, 4116},
     {"bmpsuite/g/pal1wb.bmp", "", 2, 4116, "bmpsuite-pal1"},
@@ -240,457 +246,6 @@ const Expected kCorpus[] = {
     {"tools/pnm-win-bpp8-px1.bmp", "", 256, 530, "px1"},
     {"tools/pnm-win-bpp8-row5.bmp", "", 256, 534, "row5"},
     {"tools/pnm-win-bpp8-two2c.bmp", "", 256, 690, "two2c"},
-    {"paintnet/basi0g01.bmp", "Error: Compressed file not supported yet."},
-    {"paintnet/basi0g02.bmp", "Error: Compressed file not supported yet."},
-    {"paintnet/basi0g04.bmp", "Error: Compressed file not supported yet."},
-    {"paintnet/basi0g08.bmp", "Error: Compressed file not supported yet."},
-    {"paintnet/basi0g16.bmp", "Error: Compressed file not supported yet."},
-    {"paintnet/basi2c08.bmp", "Error: Compressed file not supported yet."},
-    {"paintnet/basi2c16.bmp", "Error: Compressed file not supported yet."},
-    {"paintnet/basi3p01.bmp", "Error: Compressed file not supported yet."},
-    {"paintnet/basi3p02.bmp", "Error: Compressed file not supported yet."},
-    {"paintnet/basi3p04.bmp", "Error: Compressed file not supported yet."},
-    {"paintnet/basi3p08.bmp", "Error: Compressed file not supported yet."},
-    {"paintnet/basi4a08.bmp", "Error: Compressed file not supported yet."},
-    {"paintnet/basi4a16.bmp", "Error: Compressed file not supported yet."},
-    {"paintnet/basi6a08.bmp", "Error: Compressed file not supported yet."},
-    {"paintnet/basi6a16.bmp", "Error: Compressed file not supported yet."},
-    {"paintnet/basn0g01.bmp", "Error: Compressed file not supported yet."},
-    {"paintnet/basn0g02.bmp", "Error: Compressed file not supported yet."},
-    {"paintnet/basn0g04.bmp", "Error: Compressed file not supported yet."},
-    {"paintnet/basn0g08.bmp", "Error: Compressed file not supported yet."},
-    {"paintnet/basn0g16.bmp", "Error: Compressed file not supported yet."},
-    {"paintnet/basn2c08.bmp", "Error: Compressed file not supported yet."},
-    {"paintnet/basn2c16.bmp", "Error: Compressed file not supported yet."},
-    {"paintnet/basn3p01.bmp", "Error: Compressed file not supported yet."},
-    {"paintnet/basn3p02.bmp", "Error: Compressed file not supported yet."},
-    {"paintnet/basn3p04.bmp", "Error: Compressed file not supported yet."},
-    {"paintnet/basn3p08.bmp", "Error: Compressed file not supported yet."},
-    {"paintnet/basn4a08.bmp", "Error: Compressed file not supported yet."},
-    {"paintnet/basn4a16.bmp", "Error: Compressed file not supported yet."},
-    {"paintnet/basn6a08.bmp", "Error: Compressed file not supported yet."},
-    {"paintnet/basn6a16.bmp", "Error: Compressed file not supported yet."},
-    {"paintnet/bgai4a08.bmp", "Error: Compressed file not supported yet."},
-    {"paintnet/bgai4a16.bmp", "Error: Compressed file not supported yet."},
-    {"paintnet/bgan6a08.bmp", "Error: Compressed file not supported yet."},
-    {"paintnet/bgan6a16.bmp", "Error: Compressed file not supported yet."},
-    {"paintnet/bgbn4a08.bmp", "Error: Compressed file not supported yet."},
-    {"paintnet/bggn4a16.bmp", "Error: Compressed file not supported yet."},
-    {"paintnet/bgwn6a08.bmp", "Error: Compressed file not supported yet."},
-    {"paintnet/bgyn6a16.bmp", "Error: Compressed file not supported yet."},
-    {"paintnet/ccwn2c08.bmp", "Error: Compressed file not supported yet."},
-    {"paintnet/ccwn3p08.bmp", "Error: Compressed file not supported yet."},
-    {"paintnet/cdfn2c08.bmp", "Error: Compressed file not supported yet."},
-    {"paintnet/cdhn2c08.bmp", "Error: Compressed file not supported yet."},
-    {"paintnet/cdsn2c08.bmp", "Error: Compressed file not supported yet."},
-    {"paintnet/cdun2c08.bmp", "Error: Compressed file not supported yet."},
-    {"paintnet/ch1n3p04.bmp", "Error: Compressed file not supported yet."},
-    {"paintnet/ch2n3p08.bmp", "Error: Compressed file not supported yet."},
-    {"paintnet/cm0n0g04.bmp", "Error: Compressed file not supported yet."},
-    {"paintnet/cm7n0g04.bmp", "Error: Compressed file not supported yet."},
-    {"paintnet/cm9n0g04.bmp", "Error: Compressed file not supported yet."},
-    {"paintnet/cs3n2c16.bmp", "Error: Compressed file not supported yet."},
-    {"paintnet/cs3n3p08.bmp", "Error: Compressed file not supported yet."},
-    {"paintnet/cs5n2c08.bmp", "Error: Compressed file not supported yet."},
-    {"paintnet/cs5n3p08.bmp", "Error: Compressed file not supported yet."},
-    {"paintnet/cs8n2c08.bmp", "Error: Compressed file not supported yet."},
-    {"paintnet/cs8n3p08.bmp", "Error: Compressed file not supported yet."},
-    {"paintnet/ct0n0g04.bmp", "Error: Compressed file not supported yet."},
-    {"paintnet/ct1n0g04.bmp", "Error: Compressed file not supported yet."},
-    {"paintnet/cten0g04.bmp", "Error: Compressed file not supported yet."},
-    {"paintnet/ctfn0g04.bmp", "Error: Compressed file not supported yet."},
-    {"paintnet/ctgn0g04.bmp", "Error: Compressed file not supported yet."},
-    {"paintnet/cthn0g04.bmp", "Error: Compressed file not supported yet."},
-    {"paintnet/ctjn0g04.bmp", "Error: Compressed file not supported yet."},
-    {"paintnet/ctzn0g04.bmp", "Error: Compressed file not supported yet."},
-    {"paintnet/exif2c08.bmp", "Error: Compressed file not supported yet."},
-    {"paintnet/f00n0g08.bmp", "Error: Compressed file not supported yet."},
-    {"paintnet/f00n2c08.bmp", "Error: Compressed file not supported yet."},
-    {"paintnet/f01n0g08.bmp", "Error: Compressed file not supported yet."},
-    {"paintnet/f01n2c08.bmp", "Error: Compressed file not supported yet."},
-    {"paintnet/f02n0g08.bmp", "Error: Compressed file not supported yet."},
-    {"paintnet/f02n2c08.bmp", "Error: Compressed file not supported yet."},
-    {"paintnet/f03n0g08.bmp", "Error: Compressed file not supported yet."},
-    {"paintnet/f03n2c08.bmp", "Error: Compressed file not supported yet."},
-    {"paintnet/f04n0g08.bmp", "Error: Compressed file not supported yet."},
-    {"paintnet/f04n2c08.bmp", "Error: Compressed file not supported yet."},
-    {"paintnet/f99n0g04.bmp", "Error: Compressed file not supported yet."},
-    {"paintnet/g03n0g16.bmp", "Error: Compressed file not supported yet."},
-    {"paintnet/g03n2c08.bmp", "Error: Compressed file not supported yet."},
-    {"paintnet/g03n3p04.bmp", "Error: Compressed file not supported yet."},
-    {"paintnet/g04n0g16.bmp", "Error: Compressed file not supported yet."},
-    {"paintnet/g04n2c08.bmp", "Error: Compressed file not supported yet."},
-    {"paintnet/g04n3p04.bmp", "Error: Compressed file not supported yet."},
-    {"paintnet/g05n0g16.bmp", "Error: Compressed file not supported yet."},
-    {"paintnet/g05n2c08.bmp", "Error: Compressed file not supported yet."},
-    {"paintnet/g05n3p04.bmp", "Error: Compressed file not supported yet."},
-    {"paintnet/g07n0g16.bmp", "Error: Compressed file not supported yet."},
-    {"paintnet/g07n2c08.bmp", "Error: Compressed file not supported yet."},
-    {"paintnet/g07n3p04.bmp", "Error: Compressed file not supported yet."},
-    {"paintnet/g10n0g16.bmp", "Error: Compressed file not supported yet."},
-    {"paintnet/g10n2c08.bmp", "Error: Compressed file not supported yet."},
-    {"paintnet/g10n3p04.bmp", "Error: Compressed file not supported yet."},
-    {"paintnet/g25n0g16.bmp", "Error: Compressed file not supported yet."},
-    {"paintnet/g25n2c08.bmp", "Error: Compressed file not supported yet."},
-    {"paintnet/g25n3p04.bmp", "Error: Compressed file not supported yet."},
-    {"paintnet/oi1n0g16.bmp", "Error: Compressed file not supported yet."},
-    {"paintnet/oi1n2c16.bmp", "Error: Compressed file not supported yet."},
-    {"paintnet/oi2n0g16.bmp", "Error: Compressed file not supported yet."},
-    {"paintnet/oi2n2c16.bmp", "Error: Compressed file not supported yet."},
-    {"paintnet/oi4n0g16.bmp", "Error: Compressed file not supported yet."},
-    {"paintnet/oi4n2c16.bmp", "Error: Compressed file not supported yet."},
-    {"paintnet/oi9n0g16.bmp", "Error: Compressed file not supported yet."},
-    {"paintnet/oi9n2c16.bmp", "Error: Compressed file not supported yet."},
-    {"paintnet/pp0n2c16.bmp", "Error: Compressed file not supported yet."},
-    {"paintnet/pp0n6a08.bmp", "Error: Compressed file not supported yet."},
-    {"paintnet/ps1n0g08.bmp", "Error: Compressed file not supported yet."},
-    {"paintnet/ps1n2c16.bmp", "Error: Compressed file not supported yet."},
-    {"paintnet/ps2n0g08.bmp", "Error: Compressed file not supported yet."},
-    {"paintnet/ps2n2c16.bmp", "Error: Compressed file not supported yet."},
-    {"paintnet/s01i3p01.bmp", "Error: Compressed file not supported yet."},
-    {"paintnet/s01n3p01.bmp", "Error: Compressed file not supported yet."},
-    {"paintnet/s02i3p01.bmp", "Error: Compressed file not supported yet."},
-    {"paintnet/s02n3p01.bmp", "Error: Compressed file not supported yet."},
-    {"paintnet/s03i3p01.bmp", "Error: Compressed file not supported yet."},
-    {"paintnet/s03n3p01.bmp", "Error: Compressed file not supported yet."},
-    {"paintnet/s04i3p01.bmp", "Error: Compressed file not supported yet."},
-    {"paintnet/s04n3p01.bmp", "Error: Compressed file not supported yet."},
-    {"paintnet/s05i3p02.bmp", "Error: Compressed file not supported yet."},
-    {"paintnet/s05n3p02.bmp", "Error: Compressed file not supported yet."},
-    {"paintnet/s06i3p02.bmp", "Error: Compressed file not supported yet."},
-    {"paintnet/s06n3p02.bmp", "Error: Compressed file not supported yet."},
-    {"paintnet/s07i3p02.bmp", "Error: Compressed file not supported yet."},
-    {"paintnet/s07n3p02.bmp", "Error: Compressed file not supported yet."},
-    {"paintnet/s08i3p02.bmp", "Error: Compressed file not supported yet."},
-    {"paintnet/s08n3p02.bmp", "Error: Compressed file not supported yet."},
-    {"paintnet/s09i3p02.bmp", "Error: Compressed file not supported yet."},
-    {"paintnet/s09n3p02.bmp", "Error: Compressed file not supported yet."},
-    {"paintnet/s32i3p04.bmp", "Error: Compressed file not supported yet."},
-    {"paintnet/s32n3p04.bmp", "Error: Compressed file not supported yet."},
-    {"paintnet/s33i3p04.bmp", "Error: Compressed file not supported yet."},
-    {"paintnet/s33n3p04.bmp", "Error: Compressed file not supported yet."},
-    {"paintnet/s34i3p04.bmp", "Error: Compressed file not supported yet."},
-    {"paintnet/s34n3p04.bmp", "Error: Compressed file not supported yet."},
-    {"paintnet/s35i3p04.bmp", "Error: Compressed file not supported yet."},
-    {"paintnet/s35n3p04.bmp", "Error: Compressed file not supported yet."},
-    {"paintnet/s36i3p04.bmp", "Error: Compressed file not supported yet."},
-    {"paintnet/s36n3p04.bmp", "Error: Compressed file not supported yet."},
-    {"paintnet/s37i3p04.bmp", "Error: Compressed file not supported yet."},
-    {"paintnet/s37n3p04.bmp", "Error: Compressed file not supported yet."},
-    {"paintnet/s38i3p04.bmp", "Error: Compressed file not supported yet."},
-    {"paintnet/s38n3p04.bmp", "Error: Compressed file not supported yet."},
-    {"paintnet/s39i3p04.bmp", "Error: Compressed file not supported yet."},
-    {"paintnet/s39n3p04.bmp", "Error: Compressed file not supported yet."},
-    {"paintnet/s40i3p04.bmp", "Error: Compressed file not supported yet."},
-    {"paintnet/s40n3p04.bmp", "Error: Compressed file not supported yet."},
-    {"paintnet/tbbn0g04.bmp", "Error: Compressed file not supported yet."},
-    {"paintnet/tbbn2c16.bmp", "Error: Compressed file not supported yet."},
-    {"paintnet/tbbn3p08.bmp", "Error: Compressed file not supported yet."},
-    {"paintnet/tbgn2c16.bmp", "Error: Compressed file not supported yet."},
-    {"paintnet/tbgn3p08.bmp", "Error: Compressed file not supported yet."},
-    {"paintnet/tbrn2c08.bmp", "Error: Compressed file not supported yet."},
-    {"paintnet/tbwn0g16.bmp", "Error: Compressed file not supported yet."},
-    {"paintnet/tbwn3p08.bmp", "Error: Compressed file not supported yet."},
-    {"paintnet/tbyn3p08.bmp", "Error: Compressed file not supported yet."},
-    {"paintnet/tm3n3p02.bmp", "Error: Compressed file not supported yet."},
-    {"paintnet/tp0n0g08.bmp", "Error: Compressed file not supported yet."},
-    {"paintnet/tp0n2c08.bmp", "Error: Compressed file not supported yet."},
-    {"paintnet/tp0n3p08.bmp", "Error: Compressed file not supported yet."},
-    {"paintnet/tp1n3p08.bmp", "Error: Compressed file not supported yet."},
-    {"paintnet/z00n2c08.bmp", "Error: Compressed file not supported yet."},
-    {"paintnet/z03n2c08.bmp", "Error: Compressed file not supported yet."},
-    {"paintnet/z06n2c08.bmp", "Error: Compressed file not supported yet."},
-    {"paintnet/z09n2c08.bmp", "Error: Compressed file not supported yet."},
-    // PngSuite, by the names its INDEX.md explains: palette pictures (3p) of every depth and
-    // grey ones (0g) up to 8 bits convert, interlaced or not; every other colour type and depth
-    // needs a palette built; the x files are broken (a damaged signature is no PNG at all).
-    {"pngsuite/basi0g01.png", "", 2, 532},
-    {"pngsuite/basi0g02.png", "", 4, 536},
-    {"pngsuite/basi0g04.png", "", 16, 560},
-    {"pngsuite/basi0g08.png", "", 256, 1552},
-    {"pngsuite/basi0g16.png",
-     "Error: 16-bit grayscale PNG needs a palette built; palette and grayscale PNGs up to 8 bits "
-     "convert as they are."},
-    {"pngsuite/basi2c08.png",
-     "Error: 8-bit RGB PNG needs a palette built; palette and grayscale PNGs up to 8 bits convert "
-     "as they are."},
-    {"pngsuite/basi2c16.png",
-     "Error: 16-bit RGB PNG needs a palette built; palette and grayscale PNGs up to 8 bits convert "
-     "as they are."},
-    {"pngsuite/basi3p01.png", "", 2, 532},
-    {"pngsuite/basi3p02.png", "", 4, 536},
-    {"pngsuite/basi3p04.png", "", 15, 558},
-    {"pngsuite/basi3p08.png", "", 256, 1552},
-    {"pngsuite/basi4a08.png",
-     "Error: 8-bit grayscale + alpha PNG needs a palette built; palette and grayscale PNGs up to 8 "
-     "bits convert as they are."},
-    {"pngsuite/basi4a16.png",
-     "Error: 16-bit grayscale + alpha PNG needs a palette built; palette and grayscale PNGs up to "
-     "8 bits convert as they are."},
-    {"pngsuite/basi6a08.png",
-     "Error: 8-bit RGBA PNG needs a palette built; palette and grayscale PNGs up to 8 bits convert "
-     "as they are."},
-    {"pngsuite/basi6a16.png",
-     "Error: 16-bit RGBA PNG needs a palette built; palette and grayscale PNGs up to 8 bits "
-     "convert as they are."},
-    {"pngsuite/basn0g01.png", "", 2, 532},
-    {"pngsuite/basn0g02.png", "", 4, 536},
-    {"pngsuite/basn0g04.png", "", 16, 560},
-    {"pngsuite/basn0g08.png", "", 256, 1552},
-    {"pngsuite/basn0g16.png",
-     "Error: 16-bit grayscale PNG needs a palette built; palette and grayscale PNGs up to 8 bits "
-     "convert as they are."},
-    {"pngsuite/basn2c08.png",
-     "Error: 8-bit RGB PNG needs a palette built; palette and grayscale PNGs up to 8 bits convert "
-     "as they are."},
-    {"pngsuite/basn2c16.png",
-     "Error: 16-bit RGB PNG needs a palette built; palette and grayscale PNGs up to 8 bits convert "
-     "as they are."},
-    {"pngsuite/basn3p01.png", "", 2, 532},
-    {"pngsuite/basn3p02.png", "", 4, 536},
-    {"pngsuite/basn3p04.png", "", 15, 558},
-    {"pngsuite/basn3p08.png", "", 256, 1552},
-    {"pngsuite/basn4a08.png",
-     "Error: 8-bit grayscale + alpha PNG needs a palette built; palette and grayscale PNGs up to 8 "
-     "bits convert as they are."},
-    {"pngsuite/basn4a16.png",
-     "Error: 16-bit grayscale + alpha PNG needs a palette built; palette and grayscale PNGs up to "
-     "8 bits convert as they are."},
-    {"pngsuite/basn6a08.png",
-     "Error: 8-bit RGBA PNG needs a palette built; palette and grayscale PNGs up to 8 bits convert "
-     "as they are."},
-    {"pngsuite/basn6a16.png",
-     "Error: 16-bit RGBA PNG needs a palette built; palette and grayscale PNGs up to 8 bits "
-     "convert as they are."},
-    {"pngsuite/bgai4a08.png",
-     "Error: 8-bit grayscale + alpha PNG needs a palette built; palette and grayscale PNGs up to 8 "
-     "bits convert as they are."},
-    {"pngsuite/bgai4a16.png",
-     "Error: 16-bit grayscale + alpha PNG needs a palette built; palette and grayscale PNGs up to "
-     "8 bits convert as they are."},
-    {"pngsuite/bgan6a08.png",
-     "Error: 8-bit RGBA PNG needs a palette built; palette and grayscale PNGs up to 8 bits convert "
-     "as they are."},
-    {"pngsuite/bgan6a16.png",
-     "Error: 16-bit RGBA PNG needs a palette built; palette and grayscale PNGs up to 8 bits "
-     "convert as they are."},
-    {"pngsuite/bgbn4a08.png",
-     "Error: 8-bit grayscale + alpha PNG needs a palette built; palette and grayscale PNGs up to 8 "
-     "bits convert as they are."},
-    {"pngsuite/bggn4a16.png",
-     "Error: 16-bit grayscale + alpha PNG needs a palette built; palette and grayscale PNGs up to "
-     "8 bits convert as they are."},
-    {"pngsuite/bgwn6a08.png",
-     "Error: 8-bit RGBA PNG needs a palette built; palette and grayscale PNGs up to 8 bits convert "
-     "as they are."},
-    {"pngsuite/bgyn6a16.png",
-     "Error: 16-bit RGBA PNG needs a palette built; palette and grayscale PNGs up to 8 bits "
-     "convert as they are."},
-    {"pngsuite/ccwn2c08.png",
-     "Error: 8-bit RGB PNG needs a palette built; palette and grayscale PNGs up to 8 bits convert "
-     "as they are."},
-    {"pngsuite/ccwn3p08.png", "", 246, 1532},
-    {"pngsuite/cdfn2c08.png",
-     "Error: 8-bit RGB PNG needs a palette built; palette and grayscale PNGs up to 8 bits convert "
-     "as they are."},
-    {"pngsuite/cdhn2c08.png",
-     "Error: 8-bit RGB PNG needs a palette built; palette and grayscale PNGs up to 8 bits convert "
-     "as they are."},
-    {"pngsuite/cdsn2c08.png",
-     "Error: 8-bit RGB PNG needs a palette built; palette and grayscale PNGs up to 8 bits convert "
-     "as they are."},
-    {"pngsuite/cdun2c08.png",
-     "Error: 8-bit RGB PNG needs a palette built; palette and grayscale PNGs up to 8 bits convert "
-     "as they are."},
-    {"pngsuite/ch1n3p04.png", "", 15, 558},
-    {"pngsuite/ch2n3p08.png", "", 256, 1552},
-    {"pngsuite/cm0n0g04.png", "", 16, 560},
-    {"pngsuite/cm7n0g04.png", "", 16, 560},
-    {"pngsuite/cm9n0g04.png", "", 16, 560},
-    {"pngsuite/cs3n2c16.png",
-     "Error: 16-bit RGB PNG needs a palette built; palette and grayscale PNGs up to 8 bits convert "
-     "as they are."},
-    {"pngsuite/cs3n3p08.png", "", 28, 1096},
-    {"pngsuite/cs5n2c08.png",
-     "Error: 8-bit RGB PNG needs a palette built; palette and grayscale PNGs up to 8 bits convert "
-     "as they are."},
-    {"pngsuite/cs5n3p08.png", "", 32, 1104},
-    {"pngsuite/cs8n2c08.png",
-     "Error: 8-bit RGB PNG needs a palette built; palette and grayscale PNGs up to 8 bits convert "
-     "as they are."},
-    {"pngsuite/cs8n3p08.png", "", 32, 1104},
-    {"pngsuite/ct0n0g04.png", "", 16, 560},
-    {"pngsuite/ct1n0g04.png", "", 16, 560},
-    {"pngsuite/cten0g04.png", "", 16, 560},
-    {"pngsuite/ctfn0g04.png", "", 16, 560},
-    {"pngsuite/ctgn0g04.png", "", 16, 560},
-    {"pngsuite/cthn0g04.png", "", 16, 560},
-    {"pngsuite/ctjn0g04.png", "", 16, 560},
-    {"pngsuite/ctzn0g04.png", "", 16, 560},
-    {"pngsuite/exif2c08.png",
-     "Error: 8-bit RGB PNG needs a palette built; palette and grayscale PNGs up to 8 bits convert "
-     "as they are."},
-    {"pngsuite/f00n0g08.png", "", 256, 1552},
-    {"pngsuite/f00n2c08.png",
-     "Error: 8-bit RGB PNG needs a palette built; palette and grayscale PNGs up to 8 bits convert "
-     "as they are."},
-    {"pngsuite/f01n0g08.png", "", 256, 1552},
-    {"pngsuite/f01n2c08.png",
-     "Error: 8-bit RGB PNG needs a palette built; palette and grayscale PNGs up to 8 bits convert "
-     "as they are."},
-    {"pngsuite/f02n0g08.png", "", 256, 1552},
-    {"pngsuite/f02n2c08.png",
-     "Error: 8-bit RGB PNG needs a palette built; palette and grayscale PNGs up to 8 bits convert "
-     "as they are."},
-    {"pngsuite/f03n0g08.png", "", 256, 1552},
-    {"pngsuite/f03n2c08.png",
-     "Error: 8-bit RGB PNG needs a palette built; palette and grayscale PNGs up to 8 bits convert "
-     "as they are."},
-    {"pngsuite/f04n0g08.png", "", 256, 1552},
-    {"pngsuite/f04n2c08.png",
-     "Error: 8-bit RGB PNG needs a palette built; palette and grayscale PNGs up to 8 bits convert "
-     "as they are."},
-    {"pngsuite/f99n0g04.png", "", 16, 560},
-    {"pngsuite/g03n0g16.png",
-     "Error: 16-bit grayscale PNG needs a palette built; palette and grayscale PNGs up to 8 bits "
-     "convert as they are."},
-    {"pngsuite/g03n2c08.png",
-     "Error: 8-bit RGB PNG needs a palette built; palette and grayscale PNGs up to 8 bits convert "
-     "as they are."},
-    {"pngsuite/g03n3p04.png", "", 10, 548},
-    {"pngsuite/g04n0g16.png",
-     "Error: 16-bit grayscale PNG needs a palette built; palette and grayscale PNGs up to 8 bits "
-     "convert as they are."},
-    {"pngsuite/g04n2c08.png",
-     "Error: 8-bit RGB PNG needs a palette built; palette and grayscale PNGs up to 8 bits convert "
-     "as they are."},
-    {"pngsuite/g04n3p04.png", "", 10, 548},
-    {"pngsuite/g05n0g16.png",
-     "Error: 16-bit grayscale PNG needs a palette built; palette and grayscale PNGs up to 8 bits "
-     "convert as they are."},
-    {"pngsuite/g05n2c08.png",
-     "Error: 8-bit RGB PNG needs a palette built; palette and grayscale PNGs up to 8 bits convert "
-     "as they are."},
-    {"pngsuite/g05n3p04.png", "", 10, 548},
-    {"pngsuite/g07n0g16.png",
-     "Error: 16-bit grayscale PNG needs a palette built; palette and grayscale PNGs up to 8 bits "
-     "convert as they are."},
-    {"pngsuite/g07n2c08.png",
-     "Error: 8-bit RGB PNG needs a palette built; palette and grayscale PNGs up to 8 bits convert "
-     "as they are."},
-    {"pngsuite/g07n3p04.png", "", 10, 548},
-    {"pngsuite/g10n0g16.png",
-     "Error: 16-bit grayscale PNG needs a palette built; palette and grayscale PNGs up to 8 bits "
-     "convert as they are."},
-    {"pngsuite/g10n2c08.png",
-     "Error: 8-bit RGB PNG needs a palette built; palette and grayscale PNGs up to 8 bits convert "
-     "as they are."},
-    {"pngsuite/g10n3p04.png", "", 10, 548},
-    {"pngsuite/g25n0g16.png",
-     "Error: 16-bit grayscale PNG needs a palette built; palette and grayscale PNGs up to 8 bits "
-     "convert as they are."},
-    {"pngsuite/g25n2c08.png",
-     "Error: 8-bit RGB PNG needs a palette built; palette and grayscale PNGs up to 8 bits convert "
-     "as they are."},
-    {"pngsuite/g25n3p04.png", "", 10, 548},
-    {"pngsuite/oi1n0g16.png",
-     "Error: 16-bit grayscale PNG needs a palette built; palette and grayscale PNGs up to 8 bits "
-     "convert as they are."},
-    {"pngsuite/oi1n2c16.png",
-     "Error: 16-bit RGB PNG needs a palette built; palette and grayscale PNGs up to 8 bits convert "
-     "as they are."},
-    {"pngsuite/oi2n0g16.png",
-     "Error: 16-bit grayscale PNG needs a palette built; palette and grayscale PNGs up to 8 bits "
-     "convert as they are."},
-    {"pngsuite/oi2n2c16.png",
-     "Error: 16-bit RGB PNG needs a palette built; palette and grayscale PNGs up to 8 bits convert "
-     "as they are."},
-    {"pngsuite/oi4n0g16.png",
-     "Error: 16-bit grayscale PNG needs a palette built; palette and grayscale PNGs up to 8 bits "
-     "convert as they are."},
-    {"pngsuite/oi4n2c16.png",
-     "Error: 16-bit RGB PNG needs a palette built; palette and grayscale PNGs up to 8 bits convert "
-     "as they are."},
-    {"pngsuite/oi9n0g16.png",
-     "Error: 16-bit grayscale PNG needs a palette built; palette and grayscale PNGs up to 8 bits "
-     "convert as they are."},
-    {"pngsuite/oi9n2c16.png",
-     "Error: 16-bit RGB PNG needs a palette built; palette and grayscale PNGs up to 8 bits convert "
-     "as they are."},
-    {"pngsuite/pp0n2c16.png",
-     "Error: 16-bit RGB PNG needs a palette built; palette and grayscale PNGs up to 8 bits convert "
-     "as they are."},
-    {"pngsuite/pp0n6a08.png",
-     "Error: 8-bit RGBA PNG needs a palette built; palette and grayscale PNGs up to 8 bits convert "
-     "as they are."},
-    {"pngsuite/ps1n0g08.png", "", 256, 1552},
-    {"pngsuite/ps1n2c16.png",
-     "Error: 16-bit RGB PNG needs a palette built; palette and grayscale PNGs up to 8 bits convert "
-     "as they are."},
-    {"pngsuite/ps2n0g08.png", "", 256, 1552},
-    {"pngsuite/ps2n2c16.png",
-     "Error: 16-bit RGB PNG needs a palette built; palette and grayscale PNGs up to 8 bits convert "
-     "as they are."},
-    {"pngsuite/s01i3p01.png", "", 1, 20},
-    {"pngsuite/s01n3p01.png", "", 1, 20},
-    {"pngsuite/s02i3p01.png", "", 1, 22},
-    {"pngsuite/s02n3p01.png", "", 1, 22},
-    {"pngsuite/s03i3p01.png", "", 2, 26},
-    {"pngsuite/s03n3p01.png", "", 2, 26},
-    {"pngsuite/s04i3p01.png", "", 2, 28},
-    {"pngsuite/s04n3p01.png", "", 2, 28},
-    {"pngsuite/s05i3p02.png", "", 3, 42},
-    {"pngsuite/s05n3p02.png", "", 3, 42},
-    {"pngsuite/s06i3p02.png", "", 3, 46},
-    {"pngsuite/s06n3p02.png", "", 3, 46},
-    {"pngsuite/s07i3p02.png", "", 4, 52},
-    {"pngsuite/s07n3p02.png", "", 4, 52},
-    {"pngsuite/s08i3p02.png", "", 4, 56},
-    {"pngsuite/s08n3p02.png", "", 4, 56},
-    {"pngsuite/s09i3p02.png", "", 4, 78},
-    {"pngsuite/s09n3p02.png", "", 4, 78},
-    {"pngsuite/s32i3p04.png", "", 13, 554},
-    {"pngsuite/s32n3p04.png", "", 13, 554},
-    {"pngsuite/s33i3p04.png", "", 13, 636},
-    {"pngsuite/s33n3p04.png", "", 13, 636},
-    {"pngsuite/s34i3p04.png", "", 13, 654},
-    {"pngsuite/s34n3p04.png", "", 13, 654},
-    {"pngsuite/s35i3p04.png", "", 13, 672},
-    {"pngsuite/s35n3p04.png", "", 13, 672},
-    {"pngsuite/s36i3p04.png", "", 13, 690},
-    {"pngsuite/s36n3p04.png", "", 13, 690},
-    {"pngsuite/s37i3p04.png", "", 13, 782},
-    {"pngsuite/s37n3p04.png", "", 13, 782},
-    {"pngsuite/s38i3p04.png", "", 13, 802},
-    {"pngsuite/s38n3p04.png", "", 13, 802},
-    {"pngsuite/s39i3p04.png", "", 13, 822},
-    {"pngsuite/s39n3p04.png", "", 13, 822},
-    {"pngsuite/s40i3p04.png", "", 13, 842},
-    {"pngsuite/s40n3p04.png", "", 13, 842},
-    {"pngsuite/tbbn0g04.png", "", 16, 560},
-    {"pngsuite/tbbn2c16.png",
-     "Error: 16-bit RGB PNG needs a palette built; palette and grayscale PNGs up to 8 bits convert "
-     "as they are."},
-    {"pngsuite/tbbn3p08.png", "", 246, 1532},
-    {"pngsuite/tbgn2c16.png",
-     "Error: 16-bit RGB PNG needs a palette built; palette and grayscale PNGs up to 8 bits convert "
-     "as they are."},
-    {"pngsuite/tbgn3p08.png", "", 246, 1532},
-    {"pngsuite/tbrn2c08.png",
-     "Error: 8-bit RGB PNG needs a palette built; palette and grayscale PNGs up to 8 bits convert "
-     "as they are."},
-    {"pngsuite/tbwn0g16.png",
-     "Error: 16-bit grayscale PNG needs a palette built; palette and grayscale PNGs up to 8 bits "
-     "convert as they are."},
-    {"pngsuite/tbwn3p08.png", "", 245, 1530},
-    {"pngsuite/tbyn3p08.png", "", 246, 1532},
-    {"pngsuite/tm3n3p02.png", "", 4, 536},
-    {"pngsuite/tp0n0g08.png", "", 256, 1552},
-    {"pngsuite/tp0n2c08.png",
-     "Error: 8-bit RGB PNG needs a palette built; palette and grayscale PNGs up to 8 bits convert "
-     "as they are."},
-    {"pngsuite/tp0n3p08.png", "", 245, 1530},
-    {"pngsuite/tp1n3p08.png", "", 245, 1530},
     {"pngsuite/xc1n0g08.png", "Error: Broken PNG file: Invalid IHDR data."},
     {"pngsuite/xc9n2c08.png", "Error: Broken PNG file: Invalid IHDR data."},
     {"pngsuite/xcrn0g04.png", "Error: Wrong format of file - in.png"},
@@ -705,21 +260,88 @@ const Expected kCorpus[] = {
     {"pngsuite/xs2n0g01.png", "Error: Wrong format of file - in.png"},
     {"pngsuite/xs4n0g01.png", "Error: Wrong format of file - in.png"},
     {"pngsuite/xs7n0g01.png", "Error: Wrong format of file - in.png"},
-    {"pngsuite/z00n2c08.png",
-     "Error: 8-bit RGB PNG needs a palette built; palette and grayscale PNGs up to 8 bits convert "
-     "as they are."},
-    {"pngsuite/z03n2c08.png",
-     "Error: 8-bit RGB PNG needs a palette built; palette and grayscale PNGs up to 8 bits convert "
-     "as they are."},
-    {"pngsuite/z06n2c08.png",
-     "Error: 8-bit RGB PNG needs a palette built; palette and grayscale PNGs up to 8 bits convert "
-     "as they are."},
-    {"pngsuite/z09n2c08.png",
-     "Error: 8-bit RGB PNG needs a palette built; palette and grayscale PNGs up to 8 bits convert "
-     "as they are."},
 };
 
-const path kCorpusDir = QUILLPIX_CORPUS_DIR;
+std::optional<Expected> listedOutcome(const std::string& file) {
+  for (const Expected& expected : kListed) {
+    if (expected.file == file) return expected;
+  }
+  return std::nullopt;
+}
+
+uint32_t readBe32(const std::vector<uint8_t>& bytes, size_t at) {
+  if (at + 4 > bytes.size()) return 0;
+  return uint32_t{bytes[at]} << 24 | uint32_t{bytes[at + 1]} << 16 | uint32_t{bytes[at + 2]} << 8 |
+         bytes[at + 3];
+}
+
+// The entries of a PNG's PLTE chunk, found by walking its chunks.
+int paletteEntries(const std::vector<uint8_t>& png) {
+  for (size_t at = 8; at + 8 <= png.size();) {
+    const uint32_t length = readBe32(png, at);
+    if (std::equal(png.begin() + at + 4, png.begin() + at + 8, "PLTE")) {
+      return static_cast<int>(length / 3);
+    }
+    at += uint64_t{length} + 12;
+  }
+  return 0;
+}
+
+// What a PngSuite file gives, by its header: palette pictures, and grey ones of up to 8 bits,
+// convert with their palette or a ramp of 2^depth greys; every other colour type and depth
+// needs a palette built.
+Expected pngOutcome(const std::string& file, const std::vector<uint8_t>& png) {
+  const uint32_t width = readBe32(png, 16), height = readBe32(png, 20);
+  const int depth = png.size() > 25 ? png[24] : 0, colourType = png.size() > 25 ? png[25] : 0;
+  Expected expected;
+  expected.file = file;
+  if (colourType != 3 && !(colourType == 0 && depth <= 8)) {
+    static const std::map<int, std::string> kTypeNames = {
+        {0, "grayscale"}, {2, "RGB"}, {4, "grayscale + alpha"}, {6, "RGBA"}};
+    expected.error = "Error: " + std::to_string(depth) + "-bit " + kTypeNames.at(colourType) +
+                     " PNG needs a palette built; palette and grayscale PNGs up to 8 bits "
+                     "convert as they are.";
+    return expected;
+  }
+  expected.colourCount = colourType == 3 ? paletteEntries(png) : 1 << depth;
+  const size_t workWidth = depth < 8 ? (width + 1) / 2 : width;
+  expected.vkmLength = 16 + 2 * size_t(expected.colourCount) + height * (workWidth + workWidth % 2);
+  return expected;
+}
+
+// The outcome of each file: its row in the table above, or its folder's rule. Nothing for a
+// file that neither gives.
+std::optional<Expected> expectedOutcome(const std::string& file) {
+  if (std::optional<Expected> listed = listedOutcome(file)) return listed;
+  // Paint.NET writes its BMPs with bit-field compression.
+  if (file.starts_with("paintnet/")) {
+    return Expected{file, "Error: Compressed file not supported yet."};
+  }
+  if (file.starts_with("pngsuite/")) return pngOutcome(file, testing::readBytes(kCorpusDir / file));
+  return std::nullopt;
+}
+
+// Every BMP and PNG file of the corpus, by its path under the corpus folder; none when the
+// folder is absent.
+std::vector<std::string> corpusFiles() {
+  std::vector<std::string> files;
+  if (!testing::fs::is_directory(kCorpusDir)) return files;
+  for (const auto& entry : testing::fs::recursive_directory_iterator(kCorpusDir)) {
+    const std::string extension = entry.path().extension().string();
+    if (extension != ".bmp" && extension != ".png") continue;
+    files.push_back(testing::fs::relative(entry.path(), kCorpusDir).generic_string());
+  }
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+std::string caseName(const ::testing::TestParamInfo<std::string>& info) {
+  std::string name = info.param;
+  for (char& c : name) {
+    if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+  }
+  return name;
+}
 
 // The colour words a PNG shows, read through libpng's own expansion to RGBA rather than the
 // index path the conversion takes.
@@ -770,56 +392,85 @@ std::vector<std::string> errorLines(const std::string& report) {
   return lines;
 }
 
-TEST(CorpusTest, EveryFileEndsAsExpected) {
-  if (!testing::fs::is_directory(kCorpusDir)) GTEST_SKIP() << "no corpus at " << kCorpusDir;
-  std::map<std::string, std::pair<std::string, std::vector<uint16_t>>> firstOfPicture;
-  for (const Expected& expected : kCorpus) {
-    SCOPED_TRACE(expected.file);
-    testing::TempDir dir;
-    const path source = kCorpusDir / expected.file;
-    ASSERT_TRUE(testing::fs::exists(source));
-    const std::string input = "in" + source.extension().string();
+// One corpus file converted in a folder of its own, as "in.bmp" or "in.png".
+struct CorpusRun {
+  testing::TempDir dir;
+  std::string input;
+  testing::ProgramResult result;
+
+  CorpusRun(const std::string& file, std::vector<std::string> switches) {
+    const path source = kCorpusDir / file;
+    input = "in" + source.extension().string();
     testing::fs::copy_file(source, dir / input);
-    const testing::ProgramResult result =
-        testing::runProgram({input, "--debug"}, testing::inDirectory(dir.path()));
-    EXPECT_EQ(result.err, "");
-    const std::vector<std::string> errors = errorLines(result.out);
-    if (*expected.error != '\0') {
-      EXPECT_EQ(result.status, 1);
-      EXPECT_EQ(errors, std::vector<std::string>{expected.error});
-      EXPECT_EQ(dir.entries(), std::vector<std::string>{input});
-      continue;
+    switches.insert(switches.begin(), input);
+    result = testing::runProgram(switches, testing::inDirectory(dir.path()));
+  }
+  std::vector<uint8_t> vkm() const { return testing::readBytes(dir / "in.vkm"); }
+};
+
+TEST(CorpusTest, FolderIsPresent) {
+  if (testing::fs::is_directory(kCorpusDir)) return;
+  const char* ci = std::getenv("CI");
+  if (ci != nullptr && std::string(ci) == "true") FAIL() << "no corpus at " << kCorpusDir;
+  GTEST_SKIP() << "no corpus at " << kCorpusDir;
+}
+
+TEST(CorpusTest, EveryListedFileExists) {
+  if (!testing::fs::is_directory(kCorpusDir)) GTEST_SKIP() << "no corpus at " << kCorpusDir;
+  for (const Expected& expected : kListed) {
+    EXPECT_TRUE(testing::fs::exists(kCorpusDir / expected.file)) << expected.file;
+  }
+}
+
+class CorpusFileTest : public ::testing::TestWithParam<std::string> {};
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(CorpusFileTest);
+
+TEST_P(CorpusFileTest, EndsAsExpected) {
+  const std::optional<Expected> outcome = expectedOutcome(GetParam());
+  ASSERT_TRUE(outcome) << GetParam() << " has no expected outcome";
+  const Expected& expected = *outcome;
+  const CorpusRun run(expected.file, {"--debug"});
+  const testing::ProgramResult& result = run.result;
+  EXPECT_EQ(result.err, "");
+  const std::vector<std::string> errors = errorLines(result.out);
+  if (!expected.error.empty()) {
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(errors, std::vector<std::string>{expected.error});
+    EXPECT_EQ(run.dir.entries(), std::vector<std::string>{run.input});
+    return;
+  }
+  EXPECT_EQ(result.status, 0);
+  EXPECT_TRUE(errors.empty()) << errors.front();
+  const std::vector<uint8_t> vkm = run.vkm();
+  ASSERT_EQ(vkm.size(), expected.vkmLength);
+  EXPECT_EQ(std::vector<uint8_t>(vkm.begin(), vkm.begin() + 5),
+            (std::vector<uint8_t>{0x7F, 'V', 'K', 'M', 3}));
+  EXPECT_EQ(readLe16(vkm, 14), 2 * expected.colourCount);
+  const std::vector<uint8_t> source = testing::readBytes(kCorpusDir / expected.file);
+  if (run.input == "in.png") {
+    const uint8_t depth = source[24];  // IHDR: width and height big-endian at 16 and 20
+    EXPECT_EQ(vkm[7], depth <= 4 ? 1 : 2);
+    EXPECT_EQ(readLe16(vkm, 8), source[18] << 8 | source[19]);
+    EXPECT_EQ(readLe16(vkm, 10), source[22] << 8 | source[23]);
+    EXPECT_TRUE(shownColours(vkm) == pngColours(source)) << "the pixels differ from libpng's";
+    return;
+  }
+  const bool coreHeader = readLe32(source, 14) == 12;
+  const uint16_t bitCount = readLe16(source, coreHeader ? 24 : 28);
+  EXPECT_EQ(vkm[7], bitCount <= 4 ? 1 : 2);
+  EXPECT_EQ(readLe16(vkm, 8), coreHeader ? readLe16(source, 18) : readLe32(source, 18));
+  EXPECT_EQ(readLe16(vkm, 10), coreHeader ? readLe16(source, 20)
+                                          : std::abs(static_cast<int32_t>(readLe32(source, 22))));
+  if (expected.picture.empty()) return;
+  // The first file listed with the same picture is the one all others must look like.
+  for (const Expected& first : kListed) {
+    if (first.picture != expected.picture) continue;
+    if (first.file != expected.file) {
+      const CorpusRun reference(first.file, {});
+      EXPECT_TRUE(shownColours(reference.vkm()) == shownColours(vkm))
+          << "shows another picture than " << first.file;
     }
-    EXPECT_EQ(result.status, 0);
-    EXPECT_TRUE(errors.empty()) << errors.front();
-    const std::vector<uint8_t> vkm = testing::readBytes(dir / "in.vkm");
-    ASSERT_EQ(vkm.size(), expected.vkmLength);
-    EXPECT_EQ(std::vector<uint8_t>(vkm.begin(), vkm.begin() + 5),
-              (std::vector<uint8_t>{0x7F, 'V', 'K', 'M', 3}));
-    EXPECT_EQ(readLe16(vkm, 14), 2 * expected.colourCount);
-    const std::vector<uint8_t> bmp = testing::readBytes(source);
-    if (source.extension() == ".png") {
-      const uint8_t depth = bmp[24];  // IHDR: width and height big-endian at 16 and 20
-      EXPECT_EQ(vkm[7], depth <= 4 ? 1 : 2);
-      EXPECT_EQ(readLe16(vkm, 8), bmp[18] << 8 | bmp[19]);
-      EXPECT_EQ(readLe16(vkm, 10), bmp[22] << 8 | bmp[23]);
-      EXPECT_TRUE(shownColours(vkm) == pngColours(bmp)) << "the pixels differ from libpng's";
-      continue;
-    }
-    const bool coreHeader = readLe32(bmp, 14) == 12;
-    const uint16_t bitCount = readLe16(bmp, coreHeader ? 24 : 28);
-    EXPECT_EQ(vkm[7], bitCount <= 4 ? 1 : 2);
-    EXPECT_EQ(readLe16(vkm, 8), coreHeader ? readLe16(bmp, 18) : readLe32(bmp, 18));
-    EXPECT_EQ(readLe16(vkm, 10),
-              coreHeader ? readLe16(bmp, 20) : std::abs(static_cast<int32_t>(readLe32(bmp, 22))));
-    EXPECT_EQ(readLe16(vkm, 14), 2 * expected.colourCount);
-    if (*expected.picture == '\0') continue;
-    const auto [first, inserted] =
-        firstOfPicture.try_emplace(expected.picture, expected.file, shownColours(vkm));
-    if (!inserted) {
-      EXPECT_TRUE(first->second.second == shownColours(vkm))
-          << "shows another picture than " << first->second.first;
-    }
+    break;
   }
 }
 
@@ -853,51 +504,29 @@ const std::map<std::string, std::string> kRefusedWithColours = {
     {"pngsuite/xs7n0g01.png", "Error: Wrong format of file - in.png"},
 };
 
-TEST(CorpusTest, EveryReadableFileConvertsWithColours) {
-  if (!testing::fs::is_directory(kCorpusDir)) GTEST_SKIP() << "no corpus at " << kCorpusDir;
-  std::map<std::string, std::vector<uint16_t>> shown;
-  for (const auto& entry : testing::fs::recursive_directory_iterator(kCorpusDir)) {
-    const path source = entry.path();
-    if (source.extension() != ".bmp" && source.extension() != ".png") continue;
-    const std::string relative = testing::fs::relative(source, kCorpusDir).string();
-    SCOPED_TRACE(relative);
-    testing::TempDir dir;
-    const std::string input = "in" + source.extension().string();
-    testing::fs::copy_file(source, dir / input);
-    const testing::ProgramResult result =
-        testing::runProgram({input, "--colors=256"}, testing::inDirectory(dir.path()));
-    const std::vector<std::string> errors = errorLines(result.out);
-    const auto refused = kRefusedWithColours.find(relative);
-    if (refused != kRefusedWithColours.end()) {
-      EXPECT_EQ(result.status, 1);
-      EXPECT_EQ(errors, std::vector<std::string>{refused->second});
-      continue;
-    }
-    ASSERT_EQ(result.status, 0) << result.out;
-    const std::vector<uint16_t> colours = shownColours(testing::readBytes(dir / "in.vkm"));
-    EXPECT_EQ(std::count(colours.begin(), colours.end(), 0xFFFF), 0) << "index beyond the palette";
-    shown[relative] = colours;
+TEST_P(CorpusFileTest, ConvertsWithColoursUnlessBroken) {
+  const std::string& file = GetParam();
+  const CorpusRun run(file, {"--colors=256"});
+  const std::vector<std::string> errors = errorLines(run.result.out);
+  const auto refused = kRefusedWithColours.find(file);
+  if (refused != kRefusedWithColours.end()) {
+    EXPECT_EQ(run.result.status, 1);
+    EXPECT_EQ(errors, std::vector<std::string>{refused->second});
+    return;
   }
+  ASSERT_EQ(run.result.status, 0) << run.result.out;
+  const std::vector<uint16_t> colours = shownColours(run.vkm());
+  EXPECT_EQ(std::count(colours.begin(), colours.end(), 0xFFFF), 0) << "index beyond the palette";
   // Paint.NET's copies of PngSuite's pictures with samples of 8 bits or fewer hold the same
   // pixels (it reduces 16-bit samples to 8 its own way).
-  for (const auto& [name, colours] : shown) {
-    if (!name.starts_with("paintnet/") || name.ends_with("16.bmp")) continue;
-    const std::string twin = "pngsuite/" + name.substr(9, name.size() - 13) + ".png";
-    ASSERT_TRUE(shown.contains(twin)) << twin;
-    EXPECT_TRUE(colours == shown[twin]) << name << " shows another picture than " << twin;
-  }
+  if (!file.starts_with("paintnet/") || file.ends_with("16.bmp")) return;
+  const std::string twin = "pngsuite/" + file.substr(9, file.size() - 13) + ".png";
+  const CorpusRun twinRun(twin, {"--colors=256"});
+  ASSERT_EQ(twinRun.result.status, 0) << twin;
+  EXPECT_TRUE(colours == shownColours(twinRun.vkm())) << "shows another picture than " << twin;
 }
 
-TEST(CorpusTest, TableNamesEveryFile) {
-  if (!testing::fs::is_directory(kCorpusDir)) GTEST_SKIP() << "no corpus at " << kCorpusDir;
-  std::map<std::string, bool> listed;
-  for (const Expected& expected : kCorpus) listed[expected.file] = true;
-  for (const auto& entry : testing::fs::recursive_directory_iterator(kCorpusDir)) {
-    if (entry.path().extension() != ".bmp" && entry.path().extension() != ".png") continue;
-    const std::string relative = testing::fs::relative(entry.path(), kCorpusDir).string();
-    EXPECT_TRUE(listed.contains(relative)) << relative << " has no expected outcome";
-  }
-}
+INSTANTIATE_TEST_SUITE_P(Corpus, CorpusFileTest, ::testing::ValuesIn(corpusFiles()), caseName);
 
 }  // namespace
 }  // namespace quillpix
