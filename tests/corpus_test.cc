@@ -408,15 +408,9 @@ struct CorpusRun {
   std::vector<uint8_t> vkm() const { return testing::readBytes(dir / "in.vkm"); }
 };
 
-TEST(CorpusTest, FolderIsPresent) {
-  if (testing::fs::is_directory(kCorpusDir)) return;
-  const char* ci = std::getenv("CI");
-  if (ci != nullptr && std::string(ci) == "true") FAIL() << "no corpus at " << kCorpusDir;
-  GTEST_SKIP() << "no corpus at " << kCorpusDir;
-}
-
 TEST(CorpusTest, EveryListedFileExists) {
-  if (!testing::fs::is_directory(kCorpusDir)) GTEST_SKIP() << "no corpus at " << kCorpusDir;
+  if (!testing::fs::is_directory(kCorpusDir))
+    QUILLPIX_SKIP_OUTSIDE_CI("no corpus at " << kCorpusDir);
   for (const Expected& expected : kListed) {
     EXPECT_TRUE(testing::fs::exists(kCorpusDir / expected.file)) << expected.file;
   }

@@ -142,7 +142,7 @@ TEST(FullFileSystemTest, LeavesNothingBehind) {
   const testing::fs::path mountPoint = dir / "small";
   testing::fs::create_directory(mountPoint);
   if (::mount("tmpfs", mountPoint.c_str(), "tmpfs", 0, "size=64k") != 0) {
-    GTEST_SKIP() << "cannot mount a tmpfs here";
+    QUILLPIX_SKIP_OUTSIDE_CI("cannot mount a tmpfs here (it needs root)");
   }
   const Bytes bmp = sampleImage(8, 200, 200).build();  // 41 KB in, 40 KB out
   testing::writeBytes(mountPoint / "pic.bmp", bmp);
@@ -163,12 +163,13 @@ TEST(FullFileSystemTest, LeavesNothingBehind) {
   EXPECT_EQ(old, (Bytes{'o', 'l', 'd'}));
 }
 
-// Every path through the program under valgrind: no memory error and no leak.
+// Every path through the program under valgrind: no memory error and no leak. Valgrind does not
+// run sanitized binaries, which check the same themselves.
+#ifndef QUILLPIX_SANITIZED
 TEST(ValgrindTest, NoErrorOrLeakOnAnyPath) {
-#ifdef QUILLPIX_SANITIZED
-  GTEST_SKIP() << "valgrind does not run sanitized binaries";
-#endif
-  if (std::system("valgrind --version >/dev/null 2>&1") != 0) GTEST_SKIP() << "no valgrind";
+  if (std::system("valgrind --version >/dev/null 2>&1") != 0) {
+    QUILLPIX_SKIP_OUTSIDE_CI("no valgrind");
+  }
   TempDir dir;
   testing::writeBytes(dir / "good.bmp", sampleImage(4, 33, 7).build());
   testing::writeBytes(dir / "bad.bmp", {'B', 'X', 1, 2, 3});
@@ -216,6 +217,7 @@ TEST(ValgrindTest, NoErrorOrLeakOnAnyPath) {
     EXPECT_EQ(result.err, "") << name;
   }
 }
+#endif  // QUILLPIX_SANITIZED
 
 }  // namespace
 }  // namespace quillpix

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -29,6 +30,22 @@
 namespace quillpix::testing {
 
 namespace fs = std::filesystem;
+
+// True in continuous integration (CI=true), where every check must run: a missing tool or
+// folder is a failure there, not a reason to skip.
+inline bool inContinuousIntegration() {
+  const char* ci = std::getenv("CI");
+  return ci != nullptr && std::string(ci) == "true";
+}
+
+// Skips the test for a missing tool or folder, except in continuous integration, where it fails.
+#define QUILLPIX_SKIP_OUTSIDE_CI(message)                        \
+  do {                                                           \
+    if (::quillpix::testing::inContinuousIntegration()) {        \
+      FAIL() << message << " (continuous integration needs it)"; \
+    }                                                            \
+    GTEST_SKIP() << message;                                     \
+  } while (false)
 
 struct ProgramResult {
   std::string out;
