@@ -14,10 +14,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The floor of each folder, lowest first. The format rooms share floor 2.
+// The floor of each folder, lowest first (docs/layout.md). The format rooms share floor 3.
+constexpr int kFormatRooms = 3;
 const std::map<std::string, int> kFloors = {
-    {"base", 0},     {"image", 1},  {"bmp", 2},     {"png", 2}, {"vkm", 2},
-    {"palettes", 2}, {"reduce", 3}, {"convert", 4}, {"app", 5},
+    {"base", 1},     {"image", 2},  {"bmp", 3},     {"png", 3}, {"vkm", 3},
+    {"palettes", 3}, {"reduce", 4}, {"convert", 5}, {"app", 6},
 };
 
 // Colour reduction knows no file format: of the format rooms it sees only the target's colours.
@@ -48,7 +49,7 @@ std::optional<std::string> brokenRule(const std::string& file, const std::string
   if (target == floor) {
     return from + "/ and " + to + "/ are format rooms side by side; neither includes the other";
   }
-  if (from == "reduce" && target == 2 && included != kReductionMaySee) {
+  if (from == "reduce" && target == kFormatRooms && included != kReductionMaySee) {
     return "reduce/ knows no file format: of the format rooms it includes only " +
            std::string(kReductionMaySee);
   }
