@@ -1,8 +1,11 @@
 // How close a VKM file comes to the picture it was made from.
-//   quality <original.png> <converted.vkm>   prints "blurred unblurred": the mean OKLab distance
-//                                             x 100 over the original's opaque pixels, after a
-//                                             Gaussian blur (sigma 1 pixel, in linear light) of
-//                                             both pictures, and without it
+//   quality <original.png> <converted.vkm>   prints "blurred unblurred eye": the mean OKLab
+//                                             distance x 100 over the original's opaque pixels,
+//                                             after a Gaussian blur (sigma 1 pixel, in linear
+//                                             light) of both pictures, and without it; then the
+//                                             eye model's mean CIEDE2000 difference (S-CIELAB,
+//                                             reduce/eye_error.h) of a 320-pixel-wide screen
+//                                             seen under 13 degrees
 //   quality --gradient <out.png>              writes the smooth test gradient
 //   quality --scale <in.png> <w> <h> <out.png>  writes the picture scaled to w x h (bilinear,
 //                                             in linear light), for timing at a given size
@@ -20,6 +23,7 @@
 #include "png/png_codec.h"
 #include "reduce/blurred_error.h"
 #include "reduce/colour_space.h"
+#include "reduce/eye_error.h"
 #include "vkm/colour_word.h"
 #include "vkm/vkm_reader.h"
 
@@ -78,6 +82,22 @@ bool readConverted(const char* path, const quillpix::LinearPicture& original,
     }
   }
   return true;
+}
+
+// `colours` (of the original's size) as the eye model takes a picture, the original's opaque
+// pixels counting.
+quillpix::EyePicture eyePicture(const quillpix::LinearPicture& original,
+                                const std::vector<quillpix::LinearRgb>& colours) {
+  quillpix::EyePicture picture;
+  picture.width = original.width;
+  picture.height = original.height;
+  for (const quillpix::LinearRgb& colour : colours) {
+    picture.red.push_back(colour.red);
+    picture.green.push_back(colour.green);
+    picture.blue.push_back(colour.blue);
+  }
+  picture.counts = original.counts;
+  return picture;
 }
 
 // A smooth picture where banding shows: hue across, brightness down, and a grey ramp below.
@@ -165,7 +185,9 @@ int main(int argc, char** argv) {
   std::vector<quillpix::LinearRgb> converted;
   if (!readOriginal(argv[1], original) || !readConverted(argv[2], original, converted)) return 1;
   const quillpix::BlurredReference reference(original);
-  std::printf("%.3f %.3f\n", reference.distanceTo(converted),
-              quillpix::meanDistance(original.colours, converted, original.counts));
+  const quillpix::EyeReference eye(eyePicture(original, original.colours));
+  std::printf("%.3f %.3f %.3f\n", reference.distanceTo(converted),
+              quillpix::meanDistance(original.colours, converted, original.counts),
+              eye.distanceTo(eyePicture(original, converted)));
   return 0;
 }

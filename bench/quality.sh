@@ -1,29 +1,42 @@
 #!/usr/bin/env bash
 # Picture quality of colour reduction, side by side with the pipelines users have without it.
-#   bench/quality.sh [pictures...]     (default: ../shared/images/*.png and a gradient made here)
+#   bench/quality.sh [--fresh] [pictures...]   (default: ../shared/images/*.png and a gradient)
 # For N = 16 and 256, in full colour and in 64-colour mode (--64), every picture is reduced by
 #   quillpix   quillpix pic.png --colors=N [--64]
 #   im         ImageMagick -colors N, saved as an uncompressed palette BMP, then quillpix [--64]
 #   pngquant   pngquant N, saved as an uncompressed palette BMP, then quillpix [--64]
 #   remap      (64-colour mode) ImageMagick -remap onto the 64 colours with Floyd-Steinberg
 #              (and -colors N when N is below 64), then quillpix --64
-# and measured by bench/quality: the mean OKLab distance x 100 over the opaque pixels after a
-# Gaussian blur (sigma 1, linear light) of both pictures, and without the blur. A peer whose tool
-# is missing is skipped; nothing is installed. Writes bench/data/quality/ and prints the table.
+#   gimp       GIMP's Image > Mode > Indexed, optimum palette of N colours, Floyd-Steinberg
+#              (in 64-colour mode with N = 256: a custom palette of the 64 colours), then quillpix
+#   gimp-lb    the same with Floyd-Steinberg "reduced colour bleeding"
+# and measured by bench/quality against the original: the mean OKLab distance x 100 after a
+# Gaussian blur (sigma 1 pixel, linear light) of both pictures, and the eye model (S-CIELAB,
+# mean CIEDE2000, a 320-pixel-wide screen under 13 degrees). A second table sets
+# `--dither=ordered` beside GIMP's positioned dithering. A peer whose tool is missing is
+# skipped; nothing is installed. Peers' results are kept in bench/data/quality/ and reused by
+# the next run (only quillpix is run again) unless --fresh is given.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+
+fresh=false
+if [ "${1:-}" = --fresh ]; then
+  fresh=true
+  shift
+fi
 
 cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DQUILLPIX_BENCH=ON -DQUILLPIX_TESTS=OFF \
   >/dev/null
 cmake --build build-bench -j --target quillpix quillview quality >/dev/null
 bin=$(pwd)/build-bench
 out=bench/data/quality
-rm -rf "$out"
+$fresh && rm -rf "$out"
 mkdir -p "$out"
 
-have_im=false have_pq=false
+have_im=false have_pq=false have_gimp=false
 command -v convert >/dev/null 2>&1 && convert -version 2>/dev/null | grep -q ImageMagick && have_im=true
 command -v pngquant >/dev/null 2>&1 && have_pq=true
+command -v gimp >/dev/null 2>&1 && have_gimp=true
 
 pictures=("$@")
 if [ ${#pictures[@]} -eq 0 ]; then
@@ -33,7 +46,7 @@ if [ ${#pictures[@]} -eq 0 ]; then
 fi
 
 # The 64 colours of the 64-colour limit, as 8-bit values that convert to levels 0, 8, 16, 24.
-if $have_im; then
+if $have_im && [ ! -f "$out/palette64.png" ]; then
   colours=""
   for r in 0 85 170 255; do for g in 0 85 170 255; do for b in 0 85 170 255; do
     colours+="xc:rgb($r,$g,$b) "
@@ -41,23 +54,63 @@ if $have_im; then
   # shellcheck disable=SC2086
   convert $colours +append "$out/palette64.png"
 fi
+if [ ! -f "$out/palette64.gpl" ]; then
+  {
+    echo "GIMP Palette"
+    echo "Name: 64-colour limit"
+    for r in 0 85 170 255; do for g in 0 85 170 255; do for b in 0 85 170 255; do
+      echo "$r $g $b"
+    done; done; done
+  } >"$out/palette64.gpl"
+fi
+
+# GIMP starts slowly: each of its settings reduces every picture in one session.
+# gimp_batch <tag suffix> <n> <mode> <dither>
+gimp_batch() {
+  local suffix=$1 n=$2 mode=$3 dither=$4 pairs=() source
+  for picture in "${pictures[@]}"; do
+    tag="$(basename "$picture" .png)-$n-$mode-$suffix"
+    [ -f "$out/$tag.png" ] || pairs+=("$picture" "$out/$tag.png")
+  done
+  [ ${#pairs[@]} -eq 0 ] && return
+  if [ "$mode" = 64 ] && [ "$n" = 256 ]; then
+    source=(--palette "$out/palette64.gpl")
+  else
+    source=(--colors "$n")
+  fi
+  bench/gimp_reduce.sh "${pairs[@]}" "${source[@]}" --dither "$dither" || true
+}
+if $have_gimp; then
+  for n in 16 256; do
+    for mode in full 64; do
+      gimp_batch gimp "$n" "$mode" fs
+      gimp_batch gimp-lb "$n" "$mode" fs-lowbleed
+      gimp_batch gimp-pos "$n" "$mode" positioned
+    done
+  done
+fi
 
 # measure <original.png> <name> [quillpix switches...]: converts $out/<name>.bmp or .png and
-# prints "blurred unblurred", or "-" when the peer's file is missing.
+# prints "blurred unblurred eye", or "- - -" when the peer's file is missing.
 measure() {
   local original=$1 name=$2
   shift 2
   local input
   input=$(ls "$out/$name".bmp "$out/$name".png 2>/dev/null | head -n 1 || true)
   if [ -z "$input" ] || ! "$bin/quillpix" "$input" "$@" >"$out/$name.txt"; then
-    echo "- -"
+    echo "- - -"
     return
   fi
   "$bin/bench/quality" "$original" "$out/$name.vkm"
 }
 
-printf '| picture | N | mode | quillpix | im | pngquant | remap |\n'
-printf '|---|---|---|---|---|---|---|\n'
+cell() {
+  read -r blurred _ eye <<<"$1"
+  if [ "$blurred" = - ]; then echo "-"; else echo "$blurred / $eye"; fi
+}
+
+reduced=()
+ordered=()
 for picture in "${pictures[@]}"; do
   base=$(basename "$picture" .png)
   for n in 16 256; do
@@ -67,33 +120,51 @@ for picture in "${pictures[@]}"; do
       tag="$base-$n-$mode"
       cp "$picture" "$out/$tag-ours.png"
       ours=$(measure "$picture" "$tag-ours" --colors="$n" "${cut[@]}")
-      im="- -" pq="- -" rm="- -"
-      if $have_im; then
+      cp "$picture" "$out/$tag-ordered.png"
+      ours_ordered=$(measure "$picture" "$tag-ordered" --colors="$n" --dither=ordered "${cut[@]}")
+      if $have_im && [ ! -f "$out/$tag-im.bmp" ]; then
         convert "$picture" -alpha off -colors "$n" -type Palette -compress None \
           "BMP3:$out/$tag-im.bmp"
-        im=$(measure "$picture" "$tag-im" "${cut[@]}")
       fi
-      if $have_pq && $have_im; then
+      if $have_pq && $have_im && [ ! -f "$out/$tag-pq.bmp" ]; then
         pngquant --force --output "$out/$tag-pq-quant.png" "$n" "$picture" 2>/dev/null || true
         if [ -f "$out/$tag-pq-quant.png" ]; then
           convert "$out/$tag-pq-quant.png" -alpha off -type Palette -compress None \
             "BMP3:$out/$tag-pq.bmp"
         fi
-        pq=$(measure "$picture" "$tag-pq" "${cut[@]}")
       fi
-      if $have_im && [ "$mode" = 64 ]; then
+      if $have_im && [ "$mode" = 64 ] && [ ! -f "$out/$tag-remap.bmp" ]; then
         reduce=()
         [ "$n" -lt 64 ] && reduce=(-colors "$n")
         convert "$picture" -alpha off -dither FloydSteinberg -remap "$out/palette64.png" \
           "${reduce[@]}" -type Palette -compress None "BMP3:$out/$tag-remap.bmp"
-        rm=$(measure "$picture" "$tag-remap" "${cut[@]}")
       fi
-      cell() { read -r blurred plain <<<"$1"; [ "$blurred" = - ] && echo "-" || echo "$blurred ($plain)"; }
-      printf '| %s | %s | %s | %s | %s | %s | %s |\n' "$base" "$n" "$mode" "$(cell "$ours")" \
-        "$(cell "$im")" "$(cell "$pq")" "$(cell "$rm")"
+      im=$(measure "$picture" "$tag-im" "${cut[@]}")
+      pq=$(measure "$picture" "$tag-pq" "${cut[@]}")
+      rm="- - -"
+      [ "$mode" = 64 ] && rm=$(measure "$picture" "$tag-remap" "${cut[@]}")
+      gimp=$(measure "$picture" "$tag-gimp" "${cut[@]}")
+      gimp_lb=$(measure "$picture" "$tag-gimp-lb" "${cut[@]}")
+      gimp_pos=$(measure "$picture" "$tag-gimp-pos" "${cut[@]}")
+      reduced+=("$(printf '| %s | %s | %s | %s | %s | %s | %s | %s | %s |' "$base" "$n" "$mode" \
+        "$(cell "$ours")" "$(cell "$im")" "$(cell "$pq")" "$(cell "$rm")" "$(cell "$gimp")" \
+        "$(cell "$gimp_lb")")")
+      ordered+=("$(printf '| %s | %s | %s | %s | %s |' "$base" "$n" "$mode" \
+        "$(cell "$ours_ordered")" "$(cell "$gimp_pos")")")
     done
   done
 done
+
+echo "Error diffusion and the peers (blurred OKLab x 100 / eye model CIEDE2000; lower is better):"
 echo
-echo "Mean OKLab distance x 100 over opaque pixels, blurred (sigma 1 px, linear light), and in"
-echo "brackets unblurred; lower is better. Files are in $out/."
+echo '| picture | N | mode | quillpix | im | pngquant | remap | gimp | gimp-lb |'
+echo '|---|---|---|---|---|---|---|---|---|'
+printf '%s\n' "${reduced[@]}"
+echo
+echo "Ordered dithering against GIMP's positioned dithering:"
+echo
+echo '| picture | N | mode | quillpix ordered | gimp positioned |'
+echo '|---|---|---|---|---|'
+printf '%s\n' "${ordered[@]}"
+echo
+echo "Files are in $out/."
