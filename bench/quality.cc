@@ -1,5 +1,6 @@
 // How close a VKM file comes to the picture it was made from.
-//   quality <original.png> <converted.vkm>   prints "blurred unblurred eye": the mean OKLab
+//   quality <original.png> <converted.vkm|result.png>   prints "blurred unblurred eye": the mean
+//   OKLab
 //                                             distance x 100 over the original's opaque pixels,
 //                                             after a Gaussian blur (sigma 1 pixel, in linear
 //                                             light) of both pictures, and without it; then the
@@ -178,12 +179,27 @@ int main(int argc, char** argv) {
                : 1;
   }
   if (argc != 3) {
-    std::fprintf(stderr, "usage: quality <original.png> <converted.vkm> | --gradient <out.png>\n");
+    std::fprintf(
+        stderr,
+        "usage: quality <original.png> <converted.vkm|result.png> | --gradient <out.png>\n");
     return 2;
   }
   quillpix::LinearPicture original;
   std::vector<quillpix::LinearRgb> converted;
-  if (!readOriginal(argv[1], original) || !readConverted(argv[2], original, converted)) return 1;
+  if (!readOriginal(argv[1], original)) return 1;
+  // A PNG result (a peer's, or a picture made to study the measure) is compared as it stands.
+  const std::string result = argv[2];
+  if (result.size() > 4 && result.substr(result.size() - 4) == ".png") {
+    quillpix::LinearPicture picture;
+    if (!readOriginal(argv[2], picture)) return 1;
+    if (picture.width != original.width || picture.height != original.height) {
+      std::fprintf(stderr, "%s: another size than the original\n", argv[2]);
+      return 1;
+    }
+    converted = picture.colours;
+  } else if (!readConverted(argv[2], original, converted)) {
+    return 1;
+  }
   const quillpix::BlurredReference reference(original);
   const quillpix::EyeReference eye(eyePicture(original, original.colours));
   std::printf("%.3f %.3f %.3f\n", reference.distanceTo(converted),

@@ -24,6 +24,12 @@ float decodeSrgb(float encoded) {
   return encoded <= 0.04045f ? encoded / 12.92f : std::pow((encoded + 0.055f) / 1.055f, 2.4f);
 }
 
+// CIELAB's f(t): a cube root above (6/29)^3, a straight line below it.
+float labCurve(float t) {
+  constexpr float kKnee = 216.0f / 24389.0f, kSlope = 24389.0f / 27.0f / 116.0f;
+  return t > kKnee ? cubeRoot(t) : kSlope * t + 16.0f / 116.0f;
+}
+
 }  // namespace
 
 const std::array<float, 256>& srgbToLinearTable() {
@@ -51,6 +57,15 @@ OkLab toOkLab(const LinearRgb& c) {
   return {0.2104542553f * lRoot + 0.7936177850f * mRoot - 0.0040720468f * sRoot,
           1.9779984951f * lRoot - 2.4285922050f * mRoot + 0.4505937099f * sRoot,
           0.0259040371f * lRoot + 0.7827717662f * mRoot - 0.8086757660f * sRoot};
+}
+
+ColourPoint toCieLabPoint(const LinearRgb& c) {
+  // sRGB's matrix to XYZ (IEC 61966-2-1), each row divided by the white's X, Y or Z.
+  const float x = 0.4338769f * c.red + 0.3762230f * c.green + 0.1899001f * c.blue;
+  const float y = 0.2126000f * c.red + 0.7152000f * c.green + 0.0722000f * c.blue;
+  const float z = 0.0177227f * c.red + 0.1094582f * c.green + 0.8728191f * c.blue;
+  const float fx = labCurve(x), fy = labCurve(y), fz = labCurve(z);
+  return {1.16f * fy - 0.16f, 5.0f * (fx - fy), 2.0f * (fy - fz)};
 }
 
 LinearRgb fromOkLab(const OkLab& c) {

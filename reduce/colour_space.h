@@ -58,6 +58,11 @@ float linearToSrgb(float linear);
 OkLab toOkLab(const LinearRgb& colour);
 LinearRgb fromOkLab(const OkLab& colour);
 
+// CIELAB (CIE 15:2004, sRGB's D65 white) of a linear-light colour, each coordinate divided by
+// 100 so that lightness runs from 0 to 1: L* has a straight toe where OKLab's cube root keeps
+// climbing, so dark colours lie close together, as the eye sees them.
+ColourPoint toCieLabPoint(const LinearRgb& colour);
+
 // The linear light of the colour a target colour's levels stand for.
 inline LinearRgb levelsToLinear(const ColourLevels& levels) {
   return toLinear(expandLevel(levels.red), expandLevel(levels.green), expandLevel(levels.blue));

@@ -27,14 +27,29 @@ constexpr size_t kSmallPalette = 32;
 // Candidates mixed by an ordered-dither plan; the threshold matrix picks one of them.
 constexpr int kPlanSize = 16;
 
-// How much of the error so far each further candidate of a plan tries to make up (Knoll's
-// pattern dithering, as described by J. Yliluoma, "Arbitrary-palette positional dithering
-// algorithm", 2011).
+// How much of the error so far each further candidate of a plan tries to make up, usually and
+// for pictures whose averages matter more than a quiet pattern (Knoll's pattern dithering, as
+// described by J. Yliluoma, "Arbitrary-palette positional dithering algorithm", 2011).
 constexpr float kPlanErrorShare = 0.75f;
+constexpr float kFullerPlanErrorShare = 0.9f;
 
-// Floyd-Steinberg weights, in sixteenths: ahead, behind below, below, ahead below.
-constexpr float kAhead = 7.0f / 16, kBehindBelow = 3.0f / 16, kBelow = 5.0f / 16,
-                kAheadBelow = 1.0f / 16;
+// A neighbour that takes a share of a pixel's error: `ahead` pixels along the row in the
+// direction of travel, `down` rows below.
+struct Share {
+  int ahead, down;
+  float weight;
+};
+
+// Floyd and Steinberg's weights ("An adaptive algorithm for spatial greyscale", 1976).
+constexpr Share kFloydSteinberg[] = {
+    {1, 0, 7.0f / 16}, {-1, 1, 3.0f / 16}, {0, 1, 5.0f / 16}, {1, 1, 1.0f / 16}};
+// Sierra's three-neighbour "Lite" filter (F. Sierra, 1990): the error goes to fewer, nearer
+// neighbours, which keeps the dots of sparse patterns apart.
+constexpr Share kSierraLite[] = {{1, 0, 2.0f / 4}, {-1, 1, 1.0f / 4}, {0, 1, 1.0f / 4}};
+
+// The price of lightness away from the pixel's own, against the squared CIELAB distance to the
+// colour asked for: tuned on the benchmark pictures by both judges of bench/quality.
+constexpr float kLightnessPrice = 0.15f;
 
 // The largest error, per channel in linear light, that a pixel hands on. Where the palette
 // cannot come near a colour, an unbounded error would grow across the whole region and then
@@ -68,8 +83,8 @@ class PlanCache {
  public:
   using Plan = std::array<uint8_t, kPlanSize>;
 
-  PlanCache(const NearestColour& nearest, std::span<const LinearRgb> colours)
-      : nearest_(nearest), colours_(colours), slots_(1024) {}
+  PlanCache(const NearestColour& nearest, std::span<const LinearRgb> colours, float share)
+      : nearest_(nearest), colours_(colours), share_(share), slots_(1024) {}
 
   const Plan& plan(uint32_t rgb) {
     if (2 * (used_ + 1) > slots_.size()) grow();
@@ -110,9 +125,9 @@ class PlanCache {
     LinearRgb error;
     Plan plan;
     for (uint8_t& candidate : plan) {
-      const LinearRgb attempt = clampUnit({goal.red + error.red * kPlanErrorShare,
-                                           goal.green + error.green * kPlanErrorShare,
-                                           goal.blue + error.blue * kPlanErrorShare});
+      const LinearRgb attempt =
+          clampUnit({goal.red + error.red * share_, goal.green + error.green * share_,
+                     goal.blue + error.blue * share_});
       candidate = nearest_.find(asPoint(attempt));
       const LinearRgb& got = colours_[candidate];
       error.red += goal.red - got.red;
@@ -127,6 +142,7 @@ class PlanCache {
 
   const NearestColour& nearest_;
   std::span<const LinearRgb> colours_;
+  float share_;
   std::vector<Slot> slots_;
   size_t used_ = 0;
 };
@@ -139,45 +155,49 @@ NearestColour::NearestColour(std::span<const ColourPoint> colours, const ColourP
       cellSize_{(high.x - low.x) / kCellsPerSide, (high.y - low.y) / kCellsPerSide,
                 (high.z - low.z) / kCellsPerSide} {
   for (size_t i = 0; i < colours.size(); ++i) {
-    reds_.push_back(colours[i].x);
-    greens_.push_back(colours[i].y);
-    blues_.push_back(colours[i].z);
+    xs_.push_back(colours[i].x);
+    ys_.push_back(colours[i].y);
+    zs_.push_back(colours[i].z);
     all_.push_back(static_cast<uint8_t>(i));
+  }
+  allCandidates_.entries = all_;
+  for (const ColourPoint& colour : colours) {
+    allCandidates_.coordinates.insert(allCandidates_.coordinates.end(),
+                                      {colour.x, colour.y, colour.z});
   }
   if (colours.size() > kSmallPalette) {
     cells_.resize(kCellsPerSide * kCellsPerSide * kCellsPerSide);
     cellMade_.resize(cells_.size(), false);
+    coarse_.resize(kCoarseCellsPerSide * kCoarseCellsPerSide * kCoarseCellsPerSide);
+    coarseMade_.resize(coarse_.size(), false);
   }
 }
 
-uint8_t NearestColour::findAmong(const ColourPoint& point, const uint8_t* candidates,
-                                 size_t count) const {
+uint8_t NearestColour::findAmong(const ColourPoint& point, const Candidates& candidates) const {
   float best = std::numeric_limits<float>::max();
-  uint8_t bestIndex = 0;
-  for (size_t k = 0; k < count; ++k) {
-    const uint8_t i = candidates[k];
-    const float dr = reds_[i] - point.x, dg = greens_[i] - point.y, db = blues_[i] - point.z;
-    const float distance = dr * dr + dg * dg + db * db;
-    if (distance < best) best = distance, bestIndex = i;
+  size_t bestAt = 0;
+  const float* at = candidates.coordinates.data();
+  const size_t count = candidates.entries.size();
+  for (size_t k = 0; k < count; ++k, at += 3) {
+    const float dx = at[0] - point.x, dy = at[1] - point.y, dz = at[2] - point.z;
+    const float distance = dx * dx + dy * dy + dz * dz;
+    if (distance < best) best = distance, bestAt = k;
   }
-  return bestIndex;
+  return count > 0 ? candidates.entries[bestAt] : 0;
 }
 
-const std::vector<uint8_t>& NearestColour::candidates(int cell) const {
-  std::vector<uint8_t>& list = cells_[cell];
-  if (cellMade_[cell]) return list;
-  cellMade_[cell] = true;
-  const int at[3] = {cell / (kCellsPerSide * kCellsPerSide), cell / kCellsPerSide % kCellsPerSide,
-                     cell % kCellsPerSide};
+std::vector<uint8_t> NearestColour::listFor(const int at[3], int cellsPerSide,
+                                            std::span<const uint8_t> among) const {
   float from[3], to[3];
   for (int c = 0; c < 3; ++c) {
-    from[c] = low_[c] + at[c] * cellSize_[c];
-    to[c] = from[c] + cellSize_[c];
+    const float size = cellSize_[c] * kCellsPerSide / cellsPerSide;
+    from[c] = low_[c] + at[c] * size;
+    to[c] = from[c] + size;
   }
   // Every point of the cell lies within `bound` of some entry (the entry whose farthest corner
   // is nearest); an entry farther than that from the whole cell is never the nearest.
   auto distances = [&](size_t i, float& nearest, float& farthest) {
-    const float values[3] = {reds_[i], greens_[i], blues_[i]};
+    const float values[3] = {xs_[i], ys_[i], zs_[i]};
     nearest = farthest = 0;
     for (int c = 0; c < 3; ++c) {
       const float below = from[c] - values[c], above = values[c] - to[c];
@@ -188,63 +208,123 @@ const std::vector<uint8_t>& NearestColour::candidates(int cell) const {
     }
   };
   float bound = std::numeric_limits<float>::max();
-  for (size_t i = 0; i < reds_.size(); ++i) {
+  for (uint8_t i : among) {
     float nearest, farthest;
     distances(i, nearest, farthest);
     bound = std::min(bound, farthest);
   }
-  for (size_t i = 0; i < reds_.size(); ++i) {
+  std::vector<uint8_t> list;
+  for (uint8_t i : among) {
     float nearest, farthest;
     distances(i, nearest, farthest);
-    if (nearest <= bound) list.push_back(static_cast<uint8_t>(i));
+    if (nearest <= bound) list.push_back(i);
   }
+  return list;
+}
+
+const NearestColour::Candidates& NearestColour::candidates(int cell) const {
+  Candidates& list = cells_[cell];
+  if (cellMade_[cell]) return list;
+  cellMade_[cell] = true;
+  const int at[3] = {cell / (kCellsPerSide * kCellsPerSide), cell / kCellsPerSide % kCellsPerSide,
+                     cell % kCellsPerSide};
+  // A cell's candidates are among those of the coarse cell around it, which are made from all
+  // entries once: that spares a pass over the whole palette for every small cell.
+  constexpr int kRatio = kCellsPerSide / kCoarseCellsPerSide;
+  const int coarseAt[3] = {at[0] / kRatio, at[1] / kRatio, at[2] / kRatio};
+  const int coarse =
+      (coarseAt[0] * kCoarseCellsPerSide + coarseAt[1]) * kCoarseCellsPerSide + coarseAt[2];
+  if (!coarseMade_[coarse]) {
+    coarseMade_[coarse] = true;
+    coarse_[coarse] = listFor(coarseAt, kCoarseCellsPerSide, all_);
+  }
+  list.entries = listFor(at, kCellsPerSide, coarse_[coarse]);
+  for (uint8_t i : list.entries)
+    list.coordinates.insert(list.coordinates.end(), {xs_[i], ys_[i], zs_[i]});
   return list;
 }
 
 uint8_t NearestColour::find(const ColourPoint& point) const {
   if (all_.empty()) return 0;
-  if (cells_.empty()) return findAmong(point, all_.data(), all_.size());
+  if (cells_.empty()) return findAmong(point, allCandidates_);
   const float values[3] = {point.x, point.y, point.z};
   int cell = 0;
   for (int c = 0; c < 3; ++c) {
     const int at = static_cast<int>(std::floor((values[c] - low_[c]) / cellSize_[c]));
     // Outside the box the cells' lists do not hold: look at every entry.
-    if (at < 0 || at >= kCellsPerSide) return findAmong(point, all_.data(), all_.size());
+    if (at < 0 || at >= kCellsPerSide) return findAmong(point, allCandidates_);
     cell = cell * kCellsPerSide + at;
   }
-  const std::vector<uint8_t>& list = candidates(cell);
-  return findAmong(point, list.data(), list.size());
+  return findAmong(point, candidates(cell));
 }
 
 namespace {
 
-// The box linear light asked for lies in, and the box around the OKLab of that cube (Ottosson's
-// sRGB gamut, rounded outwards), which OKLab points asked for lie in.
+// The box linear light asked for lies in, and the boxes around the OKLab and the CIELAB (divided
+// by 100) of that cube, which points asked for in those spaces lie in (rounded outwards).
 constexpr ColourPoint kLinearLow = {0, 0, 0}, kLinearHigh = {1, 1, 1};
 constexpr ColourPoint kOkLabLow = {0, -0.24f, -0.32f}, kOkLabHigh = {1, 0.28f, 0.21f};
+constexpr ColourPoint kCieLabLow = {0, -0.87f, -1.08f}, kCieLabHigh = {1, 0.99f, 0.95f};
 
 // The palette's colours in linear light, and a search for the nearest in the space a mapping
 // matches colours in.
 class PaletteColours {
  public:
-  PaletteColours(std::span<const ColourLevels> palette, bool inOkLab) : inOkLab_(inOkLab) {
+  PaletteColours(std::span<const ColourLevels> palette, Matching matching) : matching_(matching) {
     std::vector<ColourPoint> points;
     for (const ColourLevels& levels : palette) {
       linear_.push_back(levelsToLinear(levels));
-      points.push_back(inOkLab ? asPoint(toOkLab(linear_.back())) : asPoint(linear_.back()));
+      points.push_back(inSpace(linear_.back()));
     }
-    nearest_.emplace(points, inOkLab ? kOkLabLow : kLinearLow, inOkLab ? kOkLabHigh : kLinearHigh);
+    switch (matching) {
+      case Matching::kLinear:
+        nearest_.emplace(points, kLinearLow, kLinearHigh);
+        break;
+      case Matching::kOkLab:
+        nearest_.emplace(points, kOkLabLow, kOkLabHigh);
+        break;
+      case Matching::kLightness:
+        nearest_.emplace(points, scaleLightness(kCieLabLow), scaleLightness(kCieLabHigh));
+        break;
+    }
   }
 
   // The entry nearest to a colour in linear light.
-  uint8_t nearest(const LinearRgb& colour) const {
-    return nearest_->find(inOkLab_ ? asPoint(toOkLab(colour)) : asPoint(colour));
+  uint8_t nearest(const LinearRgb& colour) const { return nearest_->find(inSpace(colour)); }
+
+  // The entry whose lightness-priced distance to `wanted` is least, for a pixel of colour `own`.
+  // (Lw - Lc)^2 + p (Lc - Lo)^2 is (1 + p) (Lc - L')^2 plus a constant, with L' the mean of Lw and
+  // Lo weighted 1 : p, so it is the nearest entry on a stretched lightness axis.
+  uint8_t nearestPriced(const LinearRgb& wanted, const LinearRgb& own) const {
+    ColourPoint point = toCieLabPoint(wanted);
+    const float ownLightness = toCieLabPoint(own).x;
+    point.x = (point.x + kLightnessPrice * ownLightness) / (1 + kLightnessPrice);
+    return nearest_->find(scaleLightness(point));
   }
+
+  Matching matching() const { return matching_; }
   const std::vector<LinearRgb>& linear() const { return linear_; }
   const NearestColour& search() const { return *nearest_; }
 
  private:
-  bool inOkLab_;
+  static ColourPoint scaleLightness(ColourPoint point) {
+    point.x *= std::sqrt(1 + kLightnessPrice);
+    return point;
+  }
+
+  ColourPoint inSpace(const LinearRgb& colour) const {
+    switch (matching_) {
+      case Matching::kLinear:
+        break;
+      case Matching::kOkLab:
+        return asPoint(toOkLab(colour));
+      case Matching::kLightness:
+        return scaleLightness(toCieLabPoint(colour));
+    }
+    return asPoint(colour);
+  }
+
+  Matching matching_;
   std::vector<LinearRgb> linear_;
   std::optional<NearestColour> nearest_;
 };
@@ -268,9 +348,9 @@ void mapNearest(const RgbaPicture& picture, const PaletteColours& colours, uint8
 
 // Every opaque pixel takes the candidate of its colour's plan that the threshold matrix picks
 // at its place.
-void mapOrdered(const RgbaPicture& picture, const PaletteColours& colours, uint8_t transparentIndex,
-                uint8_t* indices) {
-  PlanCache plans(colours.search(), colours.linear());
+void mapOrdered(const RgbaPicture& picture, const PaletteColours& colours, float planShare,
+                uint8_t transparentIndex, uint8_t* indices) {
+  PlanCache plans(colours.search(), colours.linear(), planShare);
   for (uint32_t y = 0; y < picture.height(); ++y) {
     const uint8_t* pixel = picture.row(y);
     uint8_t* out = indices + uint64_t{y} * picture.width();
@@ -285,11 +365,11 @@ void mapOrdered(const RgbaPicture& picture, const PaletteColours& colours, uint8
   }
 }
 
-// Serpentine Floyd-Steinberg error diffusion in linear light: each pixel's error, clamped, goes
-// to the neighbours not yet mapped, less of it the farther their own colour lies from the
-// pixel's.
+// Serpentine error diffusion in linear light: each pixel's error, clamped, goes to the
+// neighbours `shares` names that are not yet mapped, less of it the farther their own colour
+// lies from the pixel's.
 void diffuseErrors(const RgbaPicture& picture, const PaletteColours& colours,
-                   uint8_t transparentIndex, uint8_t* indices) {
+                   std::span<const Share> shares, uint8_t transparentIndex, uint8_t* indices) {
   const uint32_t width = picture.width(), height = picture.height();
   // Error carried to the row being mapped and to the row below, one pixel of margin each side.
   std::vector<LinearRgb> carried(width + 2), below(width + 2);
@@ -301,6 +381,7 @@ void diffuseErrors(const RgbaPicture& picture, const PaletteColours& colours,
     for (uint32_t x = 0; x < width; ++x, pixel += 4)
       into[x] = toLinear(pixel[0], pixel[1], pixel[2]);
   };
+  const bool priced = colours.matching() == Matching::kLightness;
   linearRow(0, nextRow);
   for (uint32_t y = 0; y < height; ++y) {
     const uint8_t* row = picture.row(y);
@@ -319,74 +400,112 @@ void diffuseErrors(const RgbaPicture& picture, const PaletteColours& colours,
       const LinearRgb& extra = carried[x + 1];
       const LinearRgb want =
           clampUnit({own.red + extra.red, own.green + extra.green, own.blue + extra.blue});
-      const uint8_t index = colours.nearest(want);
+      const uint8_t index = priced ? colours.nearestPriced(want, own) : colours.nearest(want);
       out[x] = index;
       const LinearRgb& got = colours.linear()[index];
       const LinearRgb error = {
           std::clamp(want.red - got.red, -kMaxCarriedError, kMaxCarriedError),
           std::clamp(want.green - got.green, -kMaxCarriedError, kMaxCarriedError),
           std::clamp(want.blue - got.blue, -kMaxCarriedError, kMaxCarriedError)};
-      const size_t ahead = leftward ? x : x + 2, behind = leftward ? x + 2 : x;
-      // How much of its share the neighbour at (dx, dy) takes.
-      auto across = [&](int dx, int dy) -> float {
-        const int nx = int(x) + dx, ny = int(y) + dy;
-        if (nx < 0 || nx >= int(width) || ny >= int(height)) return 0.0f;
-        const LinearRgb& other = dy == 0 ? ownRow[nx] : nextRow[nx];
-        const float distance = std::sqrt(squaredDistance(own, other));
-        return std::max(0.0f, 1.0f - distance / kEdgeDistance);
-      };
-      auto add = [&](LinearRgb& to, float share) {
-        to.red += error.red * share, to.green += error.green * share, to.blue += error.blue * share;
-      };
-      add(carried[ahead], kAhead * across(forward, 0));
-      add(below[behind], kBehindBelow * across(-forward, 1));
-      add(below[x + 1], kBelow * across(0, 1));
-      add(below[ahead], kAheadBelow * across(forward, 1));
+      for (const Share& share : shares) {
+        const int nx = int(x) + share.ahead * forward;
+        if (nx < 0 || nx >= int(width) || y + share.down >= height) continue;
+        const LinearRgb& other = share.down == 0 ? ownRow[nx] : nextRow[nx];
+        const float taken =
+            share.weight *
+            std::max(0.0f, 1.0f - std::sqrt(squaredDistance(own, other)) / kEdgeDistance);
+        LinearRgb& to = share.down == 0 ? carried[nx + 1] : below[nx + 1];
+        to.red += error.red * taken, to.green += error.green * taken, to.blue += error.blue * taken;
+      }
     }
     carried.swap(below);
     std::fill(below.begin(), below.end(), LinearRgb{});
   }
 }
 
-// The sum over opaque pixels of the OKLab distance between each pixel and its palette colour.
-double sumOfErrors(const RgbaPicture& picture, const PaletteColours& colours,
-                   const uint8_t* indices) {
-  std::vector<OkLab> labs;
-  for (const LinearRgb& colour : colours.linear()) labs.push_back(toOkLab(colour));
-  double sum = 0;
-  for (uint32_t y = 0; y < picture.height(); ++y) {
-    const uint8_t* pixel = picture.row(y);
-    const uint8_t* index = indices + uint64_t{y} * picture.width();
-    for (uint32_t x = 0; x < picture.width(); ++x, pixel += 4) {
-      if (isTransparent(pixel)) continue;
-      const OkLab lab = toOkLab(toLinear(pixel[0], pixel[1], pixel[2]));
-      sum += std::sqrt(squaredDistance(lab, labs[index[x]]));
-    }
-  }
-  return sum;
-}
-
 }  // namespace
 
-double mapToPalette(const RgbaPicture& picture, std::span<const ColourLevels> palette,
-                    const Mapping& mapping, uint8_t transparentIndex, uint8_t* indices,
-                    bool measure) {
-  // Ordered dithering plans its mixes in linear light, and error diffusion carries its error
-  // there; either may still match the colour it asks for in OKLab.
-  const bool inOkLab = mapping.nearestInOkLab && mapping.dither != Dither::kOrdered;
-  const PaletteColours colours(palette, inOkLab);
+std::vector<Mapping> mappingVariants(Dither dither) {
+  switch (dither) {
+    case Dither::kNone:
+      return {{dither, Matching::kLinear}, {dither, Matching::kOkLab}};
+    case Dither::kOrdered:
+      return {{dither, Matching::kLinear, kPlanErrorShare},
+              {dither, Matching::kLinear, kFullerPlanErrorShare}};
+    case Dither::kDiffusion:
+      break;
+  }
+  return {{dither, Matching::kLinear}, {dither, Matching::kLightness}};
+}
+
+EntriesByLevels::EntriesByLevels(std::span<const ColourLevels> palette)
+    : entries_(kLevelCount * kLevelCount * kLevelCount, -1) {
+  for (size_t i = 0; i < palette.size(); ++i) {
+    const ColourLevels& levels = palette[i];
+    if (levels.red >= kLevelCount || levels.green >= kLevelCount || levels.blue >= kLevelCount) {
+      continue;
+    }
+    int16_t& entry = entries_[cell(levels)];
+    if (entry < 0) entry = static_cast<int16_t>(i);
+  }
+}
+
+void mapToPalette(const RgbaPicture& picture, std::span<const ColourLevels> palette,
+                  const Mapping& mapping, uint8_t transparentIndex, uint8_t* indices) {
+  // Ordered dithering plans its mixes in linear light.
+  const Matching matching =
+      mapping.dither == Dither::kOrdered ? Matching::kLinear : mapping.matching;
+  const PaletteColours colours(palette, matching);
   switch (mapping.dither) {
     case Dither::kNone:
       mapNearest(picture, colours, transparentIndex, indices);
       break;
     case Dither::kOrdered:
-      mapOrdered(picture, colours, transparentIndex, indices);
+      mapOrdered(picture, colours, mapping.planShare, transparentIndex, indices);
       break;
     case Dither::kDiffusion:
-      diffuseErrors(picture, colours, transparentIndex, indices);
+      if (matching == Matching::kLightness) {
+        diffuseErrors(picture, colours, kSierraLite, transparentIndex, indices);
+      } else {
+        diffuseErrors(picture, colours, kFloydSteinberg, transparentIndex, indices);
+      }
       break;
   }
-  return measure ? sumOfErrors(picture, colours, indices) : 0;
+}
+
+void mapToOwnLevels(const RgbaPicture& picture, const EntriesByLevels& entries,
+                    uint8_t transparentIndex, uint8_t* indices) {
+  std::array<uint8_t, 256> level{};
+  for (int v = 0; v < 256; ++v) level[v] = scaleComponent(static_cast<uint8_t>(v));
+  for (uint32_t y = 0; y < picture.height(); ++y) {
+    const uint8_t* pixel = picture.row(y);
+    uint8_t* out = indices + uint64_t{y} * picture.width();
+    for (uint32_t x = 0; x < picture.width(); ++x, pixel += 4) {
+      if (isTransparent(pixel)) {
+        out[x] = transparentIndex;
+        continue;
+      }
+      const int entry = entries.find({level[pixel[0]], level[pixel[1]], level[pixel[2]]});
+      out[x] = static_cast<uint8_t>(entry < 0 ? 0 : entry);
+    }
+  }
+}
+
+double sumOfErrors(const RgbaPicture& picture, std::span<const ColourLevels> palette,
+                   const uint8_t* indices) {
+  std::vector<OkLab> labs;
+  for (const ColourLevels& levels : palette) labs.push_back(toOkLab(levelsToLinear(levels)));
+  double sum = 0;
+  for (uint32_t y = 0; y < picture.height(); ++y) {
+    const uint8_t* pixel = picture.row(y);
+    const uint8_t* index = indices + uint64_t{y} * picture.width();
+    for (uint32_t x = 0; x < picture.width(); ++x, pixel += 4) {
+      if (isTransparent(pixel) || index[x] >= labs.size()) continue;
+      const OkLab lab = toOkLab(toLinear(pixel[0], pixel[1], pixel[2]));
+      sum += std::sqrt(squaredDistance(lab, labs[index[x]]));
+    }
+  }
+  return sum;
 }
 
 }  // namespace quillpix

@@ -18,7 +18,30 @@ enum class Dither {
   kDiffusion,  // each pixel's error is carried to its neighbours, row by row, in both directions
 };
 
-// The palette entry nearest to a point of one colour space (linear light, or OKLab).
+// How the colour a pixel asks for is matched to the palette.
+enum class Matching {
+  kLinear,  // the nearest colour in linear light
+  kOkLab,   // the nearest colour in OKLab
+  // The nearest colour in CIELAB, with a price on lightness far from the pixel's own colour:
+  // error diffusion then pays its debts with colours whose lightness the eye cannot pick out
+  // on their own (a dark blue dot in a dark blue sky, not a grey one).
+  kLightness,
+};
+
+// How pixels are put onto a palette.
+struct Mapping {
+  Dither dither = Dither::kDiffusion;
+  Matching matching = Matching::kLinear;
+  // Ordered dithering: how much of the error so far each further candidate of a colour's plan
+  // tries to make up (more mixes the average closer, less keeps the pattern quieter).
+  float planShare = 0.75f;
+  bool operator==(const Mapping&) const = default;
+};
+
+// The variants of `dither` a palette search judges, the usual one first.
+std::vector<Mapping> mappingVariants(Dither dither);
+
+// The palette entry nearest to a point of one colour space.
 class NearestColour {
  public:
   // Points searched for will mostly lie in the box from `low` to `high`; others are answered by
@@ -28,36 +51,60 @@ class NearestColour {
   uint8_t find(const ColourPoint& point) const;
 
  private:
-  static constexpr int kCellsPerSide = 16;
+  static constexpr int kCellsPerSide = 32;
+  static constexpr int kCoarseCellsPerSide = 8;
 
-  uint8_t findAmong(const ColourPoint& point, const uint8_t* candidates, size_t count) const;
+  // Entries and their coordinates side by side, so that a search runs through one short array.
+  struct Candidates {
+    std::vector<uint8_t> entries;
+    std::vector<float> coordinates;  // x, y and z of each entry in turn
+  };
+
+  uint8_t findAmong(const ColourPoint& point, const Candidates& candidates) const;
   // The entries that can be nearest to some point of a cell: made when the cell is first asked.
-  const std::vector<uint8_t>& candidates(int cell) const;
+  const Candidates& candidates(int cell) const;
+  // The entries of `among` that can be nearest to some point of the cell at `at` of a grid of
+  // `cellsPerSide` cells a side.
+  std::vector<uint8_t> listFor(const int at[3], int cellsPerSide,
+                               std::span<const uint8_t> among) const;
 
   // The palette as three arrays, searched whole when it is small.
-  std::vector<float> reds_, greens_, blues_;
+  std::vector<float> xs_, ys_, zs_;
   std::vector<uint8_t> all_;
+  Candidates allCandidates_;
   float low_[3], cellSize_[3];
-  mutable std::vector<std::vector<uint8_t>> cells_;
-  mutable std::vector<bool> cellMade_;
+  mutable std::vector<Candidates> cells_;
+  mutable std::vector<std::vector<uint8_t>> coarse_;
+  mutable std::vector<bool> cellMade_, coarseMade_;
 };
 
-// How pixels are put onto a palette.
-struct Mapping {
-  Dither dither = Dither::kDiffusion;
-  // Whether the colour a pixel asks for is matched in OKLab rather than in linear light, with
-  // no dithering or error diffusion (which carries its error in linear light either way).
-  // Ordered dithering plans its mixes in linear light.
-  bool nearestInOkLab = false;
+// Palette entries by their levels: the first entry of each levels, or -1.
+class EntriesByLevels {
+ public:
+  explicit EntriesByLevels(std::span<const ColourLevels> palette);
+  int find(const ColourLevels& levels) const { return entries_[cell(levels)]; }
+
+ private:
+  static int cell(const ColourLevels& levels) {
+    return (levels.red * kLevelCount + levels.green) * kLevelCount + levels.blue;
+  }
+  std::vector<int16_t> entries_;
 };
 
 // Maps every opaque pixel (alpha of kOpaqueAlpha or more) of `picture` to an index of `palette`
 // and writes it to `indices` (one byte a pixel, rows top first); transparent pixels get
-// `transparentIndex`. With `measure`, returns the sum over opaque pixels of the OKLab distance
-// between each pixel's colour and its palette colour (else 0).
-double mapToPalette(const RgbaPicture& picture, std::span<const ColourLevels> palette,
-                    const Mapping& mapping, uint8_t transparentIndex, uint8_t* indices,
-                    bool measure = true);
+// `transparentIndex`.
+void mapToPalette(const RgbaPicture& picture, std::span<const ColourLevels> palette,
+                  const Mapping& mapping, uint8_t transparentIndex, uint8_t* indices);
+
+// Maps every opaque pixel to the entry of its own levels, which `entries` must hold.
+void mapToOwnLevels(const RgbaPicture& picture, const EntriesByLevels& entries,
+                    uint8_t transparentIndex, uint8_t* indices);
+
+// The sum over opaque pixels of the OKLab distance between each pixel's colour and the palette
+// colour of its index.
+double sumOfErrors(const RgbaPicture& picture, std::span<const ColourLevels> palette,
+                   const uint8_t* indices);
 
 }  // namespace quillpix
 

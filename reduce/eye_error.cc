@@ -170,6 +170,79 @@ void blurSeparable(const std::vector<float>& source, int width, int height,
   }
 }
 
+// Lobes wider than this are approximated by boxes in the fast filtering.
+constexpr int kFastFromRadius = 8;
+constexpr int kBoxesPerGaussian = 3;
+
+// The radii of three boxes whose cascade has the variance of a Gaussian of standard deviation
+// `deviation` (W. M. Wells, "Efficient synthesis of Gaussian filters by cascaded uniform
+// filters", 1986: the variance of a box of width w is (w^2 - 1) / 12).
+std::vector<int> boxRadiiFor(double deviation) {
+  const double ideal = std::sqrt(12 * deviation * deviation / kBoxesPerGaussian + 1);
+  int lower = static_cast<int>(std::floor(ideal));
+  if (lower % 2 == 0) --lower;
+  const int upper = lower + 2;
+  const double lowerCount = (12 * deviation * deviation - kBoxesPerGaussian * lower * lower -
+                             4.0 * kBoxesPerGaussian * lower - 3.0 * kBoxesPerGaussian) /
+                            (-4.0 * lower - 4);
+  const int lowers = std::clamp(static_cast<int>(std::lround(lowerCount)), 0, kBoxesPerGaussian);
+  std::vector<int> radii;
+  for (int i = 0; i < kBoxesPerGaussian; ++i)
+    radii.push_back(((i < lowers ? lower : upper) - 1) / 2);
+  return radii;
+}
+
+// The sum over each position's box of `radius` along a line of `length` values `step` apart;
+// positions off the line are left out.
+void boxSumLine(const float* in, float* out, int length, int step, int radius) {
+  double sum = 0;
+  for (int k = 0; k <= std::min(radius, length - 1); ++k) sum += in[size_t(k) * step];
+  for (int at = 0; at < length; ++at) {
+    out[size_t(at) * step] = static_cast<float>(sum);
+    const int enter = at + radius + 1, leave = at - radius;
+    if (enter < length) sum += in[size_t(enter) * step];
+    if (leave >= 0) sum -= in[size_t(leave) * step];
+  }
+}
+
+// `source` blurred by the cascade of boxes along rows and then along columns; each finished row
+// goes to `take(y, row)`.
+template <typename Take>
+void blurBoxes(const std::vector<float>& source, int width, int height,
+               const std::vector<int>& radii, std::vector<float>& across, std::vector<float>& row,
+               Take take) {
+  std::vector<float> line(width);
+  across = source;
+  for (int y = 0; y < height; ++y) {
+    float* values = across.data() + size_t(y) * width;
+    for (int radius : radii) {
+      boxSumLine(values, line.data(), width, 1, radius);
+      std::copy(line.begin(), line.begin() + width, values);
+    }
+  }
+  // Down the columns a whole row at a time: a running sum of rows, which keeps to the rows'
+  // order in memory.
+  std::vector<float> columns(across.size()), sum(width);
+  for (int radius : radii) {
+    std::fill(sum.begin(), sum.end(), 0.0f);
+    for (int k = 0; k <= std::min(radius, height - 1); ++k) {
+      addScaled(sum.data(), across.data() + size_t(k) * width, width, 1.0f);
+    }
+    for (int y = 0; y < height; ++y) {
+      std::copy(sum.begin(), sum.end(), columns.begin() + size_t(y) * width);
+      const int enter = y + radius + 1, leave = y - radius;
+      if (enter < height) addScaled(sum.data(), across.data() + size_t(enter) * width, width, 1.0f);
+      if (leave >= 0) addScaled(sum.data(), across.data() + size_t(leave) * width, width, -1.0f);
+    }
+    across.swap(columns);
+  }
+  for (int y = 0; y < height; ++y) {
+    std::copy(across.begin() + size_t(y) * width, across.begin() + size_t(y + 1) * width,
+              row.begin());
+    take(y, row.data());
+  }
+}
+
 // 1 / (the taps' total over the positions 0 .. length - 1) at each position.
 std::vector<float> inverseTotalsAlong(const std::vector<float>& taps, int length) {
   const int radius = static_cast<int>(taps.size() / 2);
@@ -197,6 +270,18 @@ struct FixedAngles {
   double cos63 = std::cos(63 * kRadiansPerDegree), sin63 = std::sin(63 * kRadiansPerDegree);
 };
 const FixedAngles kAngles;
+
+// One lobe's blur: by its taps, or by its boxes.
+template <typename Take>
+void blurWith(const std::vector<float>& taps, const std::vector<int>& boxRadii,
+              const std::vector<float>& source, int width, int height, std::vector<float>& across,
+              std::vector<float>& row, Take take) {
+  if (boxRadii.empty()) {
+    blurSeparable(source, width, height, taps, across, row, take);
+  } else {
+    blurBoxes(source, width, height, boxRadii, across, row, take);
+  }
+}
 
 }  // namespace
 
@@ -264,9 +349,11 @@ double ciede2000(const CieLab& x, const CieLab& y) {
   return std::sqrt(l * l + c * c + h * h + rotation * c * h);
 }
 
-EyeReference::EyeReference(const EyePicture& original, double pixelsPerDegree) {
+EyeReference::EyeReference(const EyePicture& original, double pixelsPerDegree,
+                           EyeFiltering filtering) {
   if (!wellFormed(original) || !(pixelsPerDegree > 0) || !std::isfinite(pixelsPerDegree)) return;
   usable_ = true;
+  fast_ = filtering == EyeFiltering::kFast;
   width_ = original.width;
   height_ = original.height;
   const size_t size = size_t(width_) * height_;
@@ -284,19 +371,25 @@ EyeReference::EyeReference(const EyePicture& original, double pixelsPerDegree) {
     lobe.channel = shape.channel;
     lobe.weight = static_cast<float>(shape.weight / channelTotals[shape.channel]);
     lobe.taps = gaussianTaps(shape.spreadDegrees * pixelsPerDegree, std::max(width, height) - 1);
+    if (filtering == EyeFiltering::kFast &&
+        static_cast<int>(lobe.taps.size() / 2) > kFastFromRadius) {
+      lobe.boxRadii = boxRadiiFor(shape.spreadDegrees * pixelsPerDegree / std::numbers::sqrt2);
+      lobe.taps.clear();
+    }
     // Each lobe is normalised on its own, not the channel's kernel as a whole: the luminance
     // kernel has a negative lobe, and its total over a ragged mask can come near 0.
-    if (counted_ == size) {
+    if (counted_ == size && lobe.boxRadii.empty()) {
       lobe.inverseAlongX = inverseTotalsAlong(lobe.taps, width);
       lobe.inverseAlongY = inverseTotalsAlong(lobe.taps, height);
     } else {
       lobe.inverseTotal.assign(size, 0.0f);
-      blurSeparable(mask, width, height, lobe.taps, across, row, [&](int y, const float* total) {
-        for (int x = 0; x < width; ++x) {
-          const size_t at = size_t(y) * width + x;
-          if (counts_[at] != 0 && total[x] > 0) lobe.inverseTotal[at] = 1.0f / total[x];
-        }
-      });
+      blurWith(lobe.taps, lobe.boxRadii, mask, width, height, across, row,
+               [&](int y, const float* total) {
+                 for (int x = 0; x < width; ++x) {
+                   const size_t at = size_t(y) * width + x;
+                   if (counts_[at] != 0 && total[x] > 0) lobe.inverseTotal[at] = 1.0f / total[x];
+                 }
+               });
     }
     lobes_.push_back(std::move(lobe));
   }
@@ -336,17 +429,18 @@ void EyeReference::blurOpponents(const EyePicture& picture,
     float* into = blurred[channel].data();
     for (const Lobe& lobe : lobes_) {
       if (lobe.channel != channel) continue;
-      blurSeparable(source, width, height, lobe.taps, across, row, [&](int y, const float* sum) {
-        float* out = into + size_t(y) * width;
-        if (!lobe.inverseTotal.empty()) {
-          const float* inverse = lobe.inverseTotal.data() + size_t(y) * width;
-          for (int x = 0; x < width; ++x) out[x] += lobe.weight * sum[x] * inverse[x];
-        } else {
-          const float alongY = lobe.weight * lobe.inverseAlongY[y];
-          const float* alongX = lobe.inverseAlongX.data();
-          for (int x = 0; x < width; ++x) out[x] += alongY * alongX[x] * sum[x];
-        }
-      });
+      blurWith(lobe.taps, lobe.boxRadii, source, width, height, across, row,
+               [&](int y, const float* sum) {
+                 float* out = into + size_t(y) * width;
+                 if (!lobe.inverseTotal.empty()) {
+                   const float* inverse = lobe.inverseTotal.data() + size_t(y) * width;
+                   for (int x = 0; x < width; ++x) out[x] += lobe.weight * sum[x] * inverse[x];
+                 } else {
+                   const float alongY = lobe.weight * lobe.inverseAlongY[y];
+                   const float* alongX = lobe.inverseAlongX.data();
+                   for (int x = 0; x < width; ++x) out[x] += alongY * alongX[x] * sum[x];
+                 }
+               });
     }
   }
 }
@@ -360,8 +454,14 @@ double EyeReference::distanceTo(const EyePicture& other) const {
   std::vector<float> source, across, row;
   blurOpponents(other, blurred, source, across, row);
   double sum = 0;
+  size_t measured = 0;
+  const size_t width = width_;
   for (size_t i = 0; i < counts_.size(); ++i) {
     if (counts_[i] == 0) continue;
+    // The fast filtering measures one pixel of each 2 x 2 block: the blurred pictures change
+    // little from one pixel to the next.
+    if (fast_ && ((i % width) % 2 != 0 || (i / width) % 2 != 0)) continue;
+    ++measured;
     // A pixel seen exactly as in the original adds exactly 0, however the compiler rounds the
     // conversion to CIELAB; it also spares the conversion where a picture is unchanged.
     if (blurred[0][i] == blurred_[0][i] && blurred[1][i] == blurred_[1][i] &&
@@ -371,6 +471,7 @@ double EyeReference::distanceTo(const EyePicture& other) const {
     sum += ciede2000({labL_[i], labA_[i], labB_[i]},
                      labOfOpponent(blurred[0][i], blurred[1][i], blurred[2][i]));
   }
+  if (fast_) return measured > 0 ? sum / static_cast<double>(measured) : 0;
   return sum / static_cast<double>(counted_);
 }
 

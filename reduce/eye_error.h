@@ -36,13 +36,20 @@ CieLab toCieLab(double red, double green, double blue);
 // The CIEDE2000 colour difference between two CIELAB colours, with kL = kC = kH = 1.
 double ciede2000(const CieLab& x, const CieLab& y);
 
+// How the wide Gaussians are applied: exactly, tap by tap, or approximated by a cascade of three
+// boxes whose cost does not grow with their width, with the difference then taken at one pixel
+// of each 2 x 2 block (within a per cent or so of the exact figure; for judging many candidates
+// against one original).
+enum class EyeFiltering { kExact, kFast };
+
 // The original, filtered once; others are measured against it.
 class EyeReference {
  public:
   // `pixelsPerDegree` must be positive and finite; with anything else, or an original whose
   // channels or counts are not width*height long, every distance is infinite.
   explicit EyeReference(const EyePicture& original,
-                        double pixelsPerDegree = kDefaultPixelsPerDegree);
+                        double pixelsPerDegree = kDefaultPixelsPerDegree,
+                        EyeFiltering filtering = EyeFiltering::kExact);
 
   // Mean CIEDE2000 difference over counted pixels between the filtered original and `other`
   // (same size) filtered the same way. The original's counts say which pixels count for both
@@ -53,9 +60,10 @@ class EyeReference {
  private:
   // One Gaussian of an opponent channel's kernel, as taps along one axis.
   struct Lobe {
-    int channel = 0;          // 0 luminance, 1 red-green, 2 blue-yellow
-    float weight = 0;         // its share of the channel's kernel; a channel's shares sum to 1
-    std::vector<float> taps;  // 2 * radius + 1 taps summing to 1
+    int channel = 0;            // 0 luminance, 1 red-green, 2 blue-yellow
+    float weight = 0;           // its share of the channel's kernel; a channel's shares sum to 1
+    std::vector<float> taps;    // 2 * radius + 1 taps summing to 1, or
+    std::vector<int> boxRadii;  // the radii of the boxes that stand in for them
     // 1 / (the taps' total weight over the pixels that count), per pixel; 0 for pixels that do
     // not count. Kept as a whole plane only when some pixel does not count: otherwise it is
     // the product of the per-column and per-row totals, which need far less memory.
@@ -70,6 +78,7 @@ class EyeReference {
                      std::vector<float>& row) const;
 
   bool usable_ = false;
+  bool fast_ = false;
   uint32_t width_ = 0, height_ = 0;
   std::vector<uint8_t> counts_;
   size_t counted_ = 0;

@@ -4,7 +4,9 @@
 #include <limits>
 #include <numeric>
 
+#include "base/parallel.h"
 #include "reduce/blurred_error.h"
+#include "reduce/eye_error.h"
 
 namespace quillpix {
 namespace {
@@ -123,86 +125,155 @@ void roundColours(RgbaPicture& picture) {
   }
 }
 
-// Maps the sample with a candidate and measures the result.
+EyePicture eyePictureOf(const LinearPicture& picture) {
+  EyePicture eye;
+  eye.width = picture.width;
+  eye.height = picture.height;
+  eye.counts = picture.counts;
+  for (const LinearRgb& colour : picture.colours) {
+    eye.red.push_back(colour.red);
+    eye.green.push_back(colour.green);
+    eye.blue.push_back(colour.blue);
+  }
+  return eye;
+}
+
+// Maps the sample with a candidate and measures the result by both judges, which weigh alike:
+// the blurred distance (blurred_error.h) sees whether averages come out right, the eye model
+// (eye_error.h) what a viewer resolves, speckle included. A candidate must do well by both.
+// Scoring changes nothing, so candidates may be scored on several threads at once.
 class Judge {
  public:
   Judge(RgbaPicture& sample, Dither dither)
       : sample_(sample),
         reference_(linearOf(sample)),
-        indices_(uint64_t{sample.width()} * sample.height()) {
+        eye_(eyePictureOf(linearOf(sample)), kDefaultPixelsPerDegree, EyeFiltering::kFast),
+        counts_(linearOf(sample).counts) {
     if (dither == Dither::kOrdered && countColours(sample) > kManyColours) roundColours(sample);
   }
 
-  double score(const std::vector<ColourLevels>& palette, const Mapping& mapping) {
-    mapToPalette(sample_, palette, mapping, 0, indices_.data(), false);
-    std::vector<LinearRgb> colours(indices_.size());
+  double score(const std::vector<ColourLevels>& palette, const Mapping& mapping) const {
+    std::vector<uint8_t> indices(counts_.size());
+    mapToPalette(sample_, palette, mapping, 0, indices.data());
     std::vector<LinearRgb> paletteColours;
     for (const ColourLevels& levels : palette) paletteColours.push_back(levelsToLinear(levels));
-    for (size_t i = 0; i < indices_.size(); ++i) {
-      colours[i] = indices_[i] < paletteColours.size() ? paletteColours[indices_[i]] : LinearRgb{};
+    std::vector<LinearRgb> colours(indices.size());
+    EyePicture mapped;
+    mapped.width = sample_.width();
+    mapped.height = sample_.height();
+    mapped.counts = counts_;
+    mapped.red.resize(indices.size());
+    mapped.green.resize(indices.size());
+    mapped.blue.resize(indices.size());
+    for (size_t i = 0; i < indices.size(); ++i) {
+      colours[i] = indices[i] < paletteColours.size() ? paletteColours[indices[i]] : LinearRgb{};
+      mapped.red[i] = colours[i].red;
+      mapped.green[i] = colours[i].green;
+      mapped.blue[i] = colours[i].blue;
     }
-    return reference_.distanceTo(colours);
+    return reference_.distanceTo(colours) + eye_.distanceTo(mapped);
+  }
+
+  // The scores of several candidates, worked out at once.
+  std::vector<double> scores(
+      std::span<const std::pair<const std::vector<ColourLevels>*, Mapping>> candidates) const {
+    std::vector<double> results(candidates.size());
+    forEachInParallel(candidates.size(), [&](size_t i) {
+      results[i] = score(*candidates[i].first, candidates[i].second);
+    });
+    return results;
   }
 
  private:
   const RgbaPicture& sample_;
   BlurredReference reference_;
-  std::vector<uint8_t> indices_;
+  EyeReference eye_;
+  std::vector<uint8_t> counts_;
 };
+
+// The candidates judged with the other mappings: the best few with the usual one.
+constexpr size_t kPalettesTriedWithEveryMapping = 2;
+
+using Candidate = std::pair<const std::vector<ColourLevels>*, Mapping>;
 
 }  // namespace
 
 PaletteChoice searchPalette(const RgbaPicture& picture, const LevelHistogram& histogram, int count,
                             bool fullColour, Dither dither) {
-  std::vector<std::vector<ColourLevels>> candidates;
+  std::vector<std::vector<ColourLevels>> palettes;
   for (ClusterSpace space : {ClusterSpace::kOkLab, ClusterSpace::kLinear}) {
     const std::span<const float> spreads =
         dither == Dither::kNone ? std::span<const float>() : std::span<const float>(kSpreads);
     for (std::vector<ColourLevels>& palette :
          choosePalettes(histogram, count, fullColour, space, spreads)) {
-      if (std::find(candidates.begin(), candidates.end(), palette) == candidates.end()) {
-        candidates.push_back(std::move(palette));
+      if (std::find(palettes.begin(), palettes.end(), palette) == palettes.end()) {
+        palettes.push_back(std::move(palette));
       }
     }
   }
-
-  PaletteChoice best{candidates.front(), Mapping{dither, false}};
+  const std::vector<Mapping> mappings = mappingVariants(dither);
+  PaletteChoice best{palettes.front(), mappings.front()};
   std::optional<RgbaPicture> sample = takeSample(picture);
   if (!sample) return best;  // short of memory: the first candidate, unjudged
-  Judge judge(*sample, dither);
-  double bestScore = std::numeric_limits<double>::max();
-  for (const std::vector<ColourLevels>& palette : candidates) {
-    for (bool inOkLab : {false, true}) {
-      if (inOkLab && dither == Dither::kOrdered) continue;  // its plans mix in linear light
-      const Mapping mapping{dither, inOkLab};
-      const double score = judge.score(palette, mapping);
-      if (score < bestScore) bestScore = score, best = {palette, mapping};
+  const Judge judge(*sample, dither);
+
+  // Every palette with the usual mapping, then the best few with the others too.
+  std::vector<Candidate> candidates;
+  for (const std::vector<ColourLevels>& palette : palettes) {
+    candidates.push_back({&palette, mappings.front()});
+  }
+  const std::vector<double> firstScores = judge.scores(candidates);
+  std::vector<size_t> ranked(palettes.size());
+  std::iota(ranked.begin(), ranked.end(), 0);
+  std::stable_sort(ranked.begin(), ranked.end(),
+                   [&](size_t a, size_t b) { return firstScores[a] < firstScores[b]; });
+  double bestScore = firstScores[ranked.front()];
+  best.palette = palettes[ranked.front()];
+  candidates.clear();
+  for (size_t r = 0; r < std::min(ranked.size(), kPalettesTriedWithEveryMapping); ++r) {
+    for (size_t m = 1; m < mappings.size(); ++m) {
+      candidates.push_back({&palettes[ranked[r]], mappings[m]});
+    }
+  }
+  const std::vector<double> otherScores = judge.scores(candidates);
+  for (size_t i = 0; i < candidates.size(); ++i) {
+    if (otherScores[i] < bestScore) {
+      bestScore = otherScores[i];
+      best = {*candidates[i].first, candidates[i].second};
     }
   }
 
-  // A small palette: try every colour one step away in each direction, keep what helps.
+  // A small palette: try every colour one step away in each direction, keep the best move of
+  // each colour that helps.
   const size_t refinedUpTo =
       dither == Dither::kOrdered ? kMaxRefinedOrderedColours : kMaxRefinedColours;
-  if (best.palette.size() > refinedUpTo) {
-    best.mapping.dither = dither;
-    return best;
-  }
+  if (best.palette.size() > refinedUpTo) return best;
   for (int sweep = 0; sweep < kRefinementSweeps; ++sweep) {
     bool improved = false;
     for (size_t i = 0; i < best.palette.size(); ++i) {
+      std::vector<std::vector<ColourLevels>> trials;
       for (const ColourLevels& moved : neighbourColours(best.palette[i], fullColour)) {
         if (std::find(best.palette.begin(), best.palette.end(), moved) != best.palette.end()) {
           continue;
         }
-        std::vector<ColourLevels> trial = best.palette;
-        trial[i] = moved;
-        const double score = judge.score(trial, best.mapping);
-        if (score < bestScore) bestScore = score, best.palette = std::move(trial), improved = true;
+        trials.push_back(best.palette);
+        trials.back()[i] = moved;
+      }
+      candidates.clear();
+      for (const std::vector<ColourLevels>& trial : trials) {
+        candidates.push_back({&trial, best.mapping});
+      }
+      const std::vector<double> trialScores = judge.scores(candidates);
+      for (size_t t = 0; t < trials.size(); ++t) {
+        if (trialScores[t] < bestScore) {
+          bestScore = trialScores[t];
+          best.palette = trials[t];
+          improved = true;
+        }
       }
     }
     if (!improved) break;
   }
-  best.mapping.dither = dither;
   return best;
 }
 

@@ -18,8 +18,9 @@ struct PaletteChoice {
   Mapping mapping;
 };
 
-// The palette of at most `count` allowed colours, and the mapping with `dither`, that give the
-// picture the least blurred error (see blurred_error.h) on a sample of it. For pictures whose
+// The palette of at most `count` allowed colours, and the variant of `dither`, that give the
+// picture the least error on a sample of it, by the blurred distance (blurred_error.h) and the
+// eye model (eye_error.h) together. For pictures whose
 // colours fit, choosePalette's exact palette is not looked at here.
 PaletteChoice searchPalette(const RgbaPicture& picture, const LevelHistogram& histogram, int count,
                             bool fullColour, Dither dither);

@@ -25,9 +25,7 @@ ReductionStatus reduceColours(const RgbaPicture& picture, const ReductionOptions
   reduced.exact = paletteIsExact(histogram, slots, options.fullColour);
   PaletteChoice choice;
   if (reduced.exact) {
-    // Every pixel lands on its own levels, its nearest colour: no dithering.
     choice.palette = choosePalette(histogram, slots, options.fullColour);
-    choice.mapping = {Dither::kNone, false};
   } else {
     choice = searchPalette(picture, histogram, slots, options.fullColour, options.dither);
   }
@@ -39,8 +37,14 @@ ReductionStatus reduceColours(const RgbaPicture& picture, const ReductionOptions
   const uint64_t pixelCount = uint64_t{picture.width()} * picture.height();
   std::optional<ByteBuffer> indices = ByteBuffer::allocate(static_cast<size_t>(pixelCount));
   if (!indices) return ReductionStatus::kNoMemory;
-  const double errorSum =
-      mapToPalette(picture, colours, choice.mapping, transparentMark, indices->data());
+  if (reduced.exact) {
+    // Every pixel takes the entry of its own levels, as the palette step rounds them: the
+    // picture shows the same levels as without --colors.
+    mapToOwnLevels(picture, EntriesByLevels(colours), transparentMark, indices->data());
+  } else {
+    mapToPalette(picture, colours, choice.mapping, transparentMark, indices->data());
+  }
+  const double errorSum = sumOfErrors(picture, colours, indices->data());
   reduced.meanError =
       histogram.opaquePixels() > 0 ? 100.0 * errorSum / double(histogram.opaquePixels()) : 0;
 

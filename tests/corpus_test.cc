@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <map>
 #include <optional>
+#include <set>
 
 #include "base/byte_order.h"
 #include "png/png_codec.h"
@@ -518,6 +519,62 @@ TEST_P(CorpusFileTest, ConvertsWithColoursUnlessBroken) {
   const CorpusRun twinRun(twin, {"--colors=256"});
   ASSERT_EQ(twinRun.result.status, 0) << twin;
   EXPECT_TRUE(colours == shownColours(twinRun.vkm())) << "shows another picture than " << twin;
+}
+
+// Which pixels of a corpus file are opaque: a PNG's by its alpha as libpng expands it (tRNS
+// included), every BMP pixel that converts without --colors.
+std::vector<bool> opaquePixels(const std::string& file, size_t pixels) {
+  if (!file.ends_with(".png")) return std::vector<bool>(pixels, true);
+  const std::vector<uint8_t> bytes = testing::readBytes(kCorpusDir / file);
+  PngReader reader(bytes);
+  EXPECT_TRUE(reader.readFormat());
+  const PngFormat& format = reader.format();
+  std::vector<std::vector<uint8_t>> rows(format.height,
+                                         std::vector<uint8_t>(4 * size_t{format.width}));
+  std::vector<uint8_t*> pointers;
+  for (std::vector<uint8_t>& row : rows) pointers.push_back(row.data());
+  EXPECT_TRUE(reader.readRgbaRows(pointers));
+  std::vector<bool> opaque;
+  for (const std::vector<uint8_t>& row : rows) {
+    for (size_t at = 3; at < row.size(); at += 4) opaque.push_back(row[at] >= 128);
+  }
+  return opaque;
+}
+
+// A picture that converts as it is shows the same levels with --colors=256, and with
+// --colors=N for N its own number of colours (one more with transparent pixels): the palette
+// is then its colours, each pixel takes its own.
+TEST_P(CorpusFileTest, ColoursThatFitKeepTheirLevels) {
+  const std::optional<Expected> outcome = expectedOutcome(GetParam());
+  ASSERT_TRUE(outcome);
+  if (!outcome->error.empty()) return;
+  const CorpusRun plain(GetParam(), {});
+  ASSERT_EQ(plain.result.status, 0);
+  const std::vector<uint16_t> levels = shownColours(plain.vkm());
+  const std::vector<bool> opaque = opaquePixels(GetParam(), levels.size());
+  ASSERT_EQ(opaque.size(), levels.size());
+  std::set<uint16_t> distinct;
+  bool transparent = false;
+  for (size_t i = 0; i < levels.size(); ++i) {
+    if (!opaque[i]) transparent = true;
+    // An index beyond the palette has no levels to keep.
+    if (opaque[i] && levels[i] != 0xFFFF) distinct.insert(levels[i]);
+  }
+  const int fitting = static_cast<int>(distinct.size()) + (transparent ? 1 : 0);
+  for (int colours : {256, std::max(2, fitting)}) {
+    if (fitting > colours) continue;
+    const CorpusRun reduced(GetParam(), {"--colors=" + std::to_string(colours)});
+    ASSERT_EQ(reduced.result.status, 0) << reduced.result.out;
+    EXPECT_NE(reduced.result.out.find("dither none (exact colors)"), std::string::npos)
+        << "--colors=" << colours;
+    const std::vector<uint16_t> shown = shownColours(reduced.vkm());
+    ASSERT_EQ(shown.size(), levels.size());
+    size_t differing = 0;
+    for (size_t i = 0; i < levels.size(); ++i) {
+      if (opaque[i] && levels[i] != 0xFFFF && shown[i] != levels[i]) ++differing;
+    }
+    EXPECT_EQ(differing, 0u) << "pixels off their levels with --colors=" << colours;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Corpus, CorpusFileTest, ::testing::ValuesIn(corpusFiles()), caseName);

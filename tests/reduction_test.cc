@@ -137,12 +137,22 @@ TEST_F(ReductionTest, PixelArtThatFitsComesThroughExactly) {
         << result.out;
     EXPECT_NE(result.out.find(", dither none (exact colors)\n"), std::string::npos) << result.out;
   }
-  // Colours that differ only below a level are one colour of the target.
+  // Colours that differ only below a level are one colour of the target; colours on either side
+  // of a level's edge keep their own levels, as without --colors.
   const Bytes nearTwins = rgbaPng(4, 1, [](uint32_t x, uint32_t) {
-    return Pixel{uint8_t(100 + x % 2), 50, 50};  // 100 and 101 are both level 9
+    return Pixel{uint8_t(102 + x % 2), 50, 50};  // 102 and 103 are both level 10
   });
   ASSERT_EQ(convert(nearTwins, {"--colors=2"}).status, 0);
   EXPECT_EQ(output().colours.size(), 1u);
+  const Bytes acrossAnEdge = rgbaPng(4, 1, [](uint32_t x, uint32_t) {
+    return Pixel{uint8_t(100 + x % 2), 50, 50};  // 100 is level 9, 101 level 10
+  });
+  ASSERT_EQ(convert(acrossAnEdge, {"--colors=2"}).status, 0);
+  const VkmImage image = output();
+  ASSERT_EQ(image.colours.size(), 2u);
+  for (uint32_t x = 0; x < 4; ++x) {
+    EXPECT_EQ(shown(image, x, 0), (ColourLevels{uint8_t(x % 2 ? 10 : 9), 5, 5})) << x;
+  }
 }
 
 TEST_F(ReductionTest, SixtyFourColourModeKeepsOnlyItsColours) {
@@ -396,16 +406,18 @@ TEST(OrderedDitherTest, PatternDependsOnlyOnColourAndPlace) {
   }
   const std::vector<ColourLevels> blackAndWhite = {{0, 0, 0}, {24, 24, 24}};
   std::vector<uint8_t> indices(40 * 24);
-  mapToPalette(*picture, blackAndWhite, {Dither::kOrdered, false}, 0, indices.data());
-  std::set<uint8_t> used;
-  for (uint32_t y = 0; y < 24; ++y) {
-    for (uint32_t x = 0; x < 40; ++x) {
-      if ((x / 8 + y / 8) % 2 != 0) continue;
-      used.insert(indices[y * 40 + x]);
-      EXPECT_EQ(indices[y * 40 + x], indices[(y % 8) * 40 + x % 8]) << x << "," << y;
+  for (const Mapping& mapping : mappingVariants(Dither::kOrdered)) {
+    mapToPalette(*picture, blackAndWhite, mapping, 0, indices.data());
+    std::set<uint8_t> used;
+    for (uint32_t y = 0; y < 24; ++y) {
+      for (uint32_t x = 0; x < 40; ++x) {
+        if ((x / 8 + y / 8) % 2 != 0) continue;
+        used.insert(indices[y * 40 + x]);
+        EXPECT_EQ(indices[y * 40 + x], indices[(y % 8) * 40 + x % 8]) << x << "," << y;
+      }
     }
+    EXPECT_EQ(used.size(), 2u) << "the grey is not a mix of black and white";
   }
-  EXPECT_EQ(used.size(), 2u) << "the grey is not a mix of black and white";
 }
 
 }  // namespace
