@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <optional>
 
@@ -27,11 +28,10 @@ constexpr size_t kSmallPalette = 32;
 // Candidates mixed by an ordered-dither plan; the threshold matrix picks one of them.
 constexpr int kPlanSize = 16;
 
-// How much of the error so far each further candidate of a plan tries to make up, usually and
-// for pictures whose averages matter more than a quiet pattern (Knoll's pattern dithering, as
-// described by J. Yliluoma, "Arbitrary-palette positional dithering algorithm", 2011).
+// How much of the error so far each further candidate of a plan tries to make up (Knoll's
+// pattern dithering, as described by J. Yliluoma, "Arbitrary-palette positional dithering
+// algorithm", 2011).
 constexpr float kPlanErrorShare = 0.75f;
-constexpr float kFullerPlanErrorShare = 0.9f;
 
 // A neighbour that takes a share of a pixel's error: `ahead` pixels along the row in the
 // direction of travel, `down` rows below.
@@ -46,6 +46,10 @@ constexpr Share kFloydSteinberg[] = {
 // Sierra's three-neighbour "Lite" filter (F. Sierra, 1990): the error goes to fewer, nearer
 // neighbours, which keeps the dots of sparse patterns apart.
 constexpr Share kSierraLite[] = {{1, 0, 2.0f / 4}, {-1, 1, 1.0f / 4}, {0, 1, 1.0f / 4}};
+
+// The carried error, in 8-bit steps of any component, below which a pixel whose own levels are
+// an entry takes it (about half a level).
+constexpr float kDeadZone = 4.0f;
 
 // The price of lightness away from the pixel's own, against the squared CIELAB distance to the
 // colour asked for: tuned on the benchmark pictures by both judges of bench/quality.
@@ -83,8 +87,9 @@ class PlanCache {
  public:
   using Plan = std::array<uint8_t, kPlanSize>;
 
-  PlanCache(const NearestColour& nearest, std::span<const LinearRgb> colours, float share)
-      : nearest_(nearest), colours_(colours), share_(share), slots_(1024) {}
+  using Chooser = std::function<uint8_t(const LinearRgb& attempt, const LinearRgb& goal)>;
+  PlanCache(Chooser choose, std::span<const LinearRgb> colours)
+      : choose_(std::move(choose)), colours_(colours), slots_(1024) {}
 
   const Plan& plan(uint32_t rgb) {
     if (2 * (used_ + 1) > slots_.size()) grow();
@@ -125,10 +130,10 @@ class PlanCache {
     LinearRgb error;
     Plan plan;
     for (uint8_t& candidate : plan) {
-      const LinearRgb attempt =
-          clampUnit({goal.red + error.red * share_, goal.green + error.green * share_,
-                     goal.blue + error.blue * share_});
-      candidate = nearest_.find(asPoint(attempt));
+      const LinearRgb attempt = clampUnit({goal.red + error.red * kPlanErrorShare,
+                                           goal.green + error.green * kPlanErrorShare,
+                                           goal.blue + error.blue * kPlanErrorShare});
+      candidate = choose_(attempt, goal);
       const LinearRgb& got = colours_[candidate];
       error.red += goal.red - got.red;
       error.green += goal.green - got.green;
@@ -140,9 +145,8 @@ class PlanCache {
     return plan;
   }
 
-  const NearestColour& nearest_;
+  Chooser choose_;
   std::span<const LinearRgb> colours_;
-  float share_;
   std::vector<Slot> slots_;
   size_t used_ = 0;
 };
@@ -270,7 +274,8 @@ constexpr ColourPoint kCieLabLow = {0, -0.87f, -1.08f}, kCieLabHigh = {1, 0.99f,
 // matches colours in.
 class PaletteColours {
  public:
-  PaletteColours(std::span<const ColourLevels> palette, Matching matching) : matching_(matching) {
+  PaletteColours(std::span<const ColourLevels> palette, Matching matching)
+      : matching_(matching), entries_(palette) {
     std::vector<ColourPoint> points;
     for (const ColourLevels& levels : palette) {
       linear_.push_back(levelsToLinear(levels));
@@ -303,6 +308,7 @@ class PaletteColours {
   }
 
   Matching matching() const { return matching_; }
+  const EntriesByLevels& entries() const { return entries_; }
   const std::vector<LinearRgb>& linear() const { return linear_; }
   const NearestColour& search() const { return *nearest_; }
 
@@ -325,6 +331,7 @@ class PaletteColours {
   }
 
   Matching matching_;
+  EntriesByLevels entries_;
   std::vector<LinearRgb> linear_;
   std::optional<NearestColour> nearest_;
 };
@@ -348,9 +355,14 @@ void mapNearest(const RgbaPicture& picture, const PaletteColours& colours, uint8
 
 // Every opaque pixel takes the candidate of its colour's plan that the threshold matrix picks
 // at its place.
-void mapOrdered(const RgbaPicture& picture, const PaletteColours& colours, float planShare,
-                uint8_t transparentIndex, uint8_t* indices) {
-  PlanCache plans(colours.search(), colours.linear(), planShare);
+void mapOrdered(const RgbaPicture& picture, const PaletteColours& colours, uint8_t transparentIndex,
+                uint8_t* indices) {
+  PlanCache plans(
+      [&](const LinearRgb& attempt, const LinearRgb& goal) {
+        return colours.matching() == Matching::kLightness ? colours.nearestPriced(attempt, goal)
+                                                          : colours.nearest(attempt);
+      },
+      colours.linear());
   for (uint32_t y = 0; y < picture.height(); ++y) {
     const uint8_t* pixel = picture.row(y);
     uint8_t* out = indices + uint64_t{y} * picture.width();
@@ -369,7 +381,8 @@ void mapOrdered(const RgbaPicture& picture, const PaletteColours& colours, float
 // neighbours `shares` names that are not yet mapped, less of it the farther their own colour
 // lies from the pixel's.
 void diffuseErrors(const RgbaPicture& picture, const PaletteColours& colours,
-                   std::span<const Share> shares, uint8_t transparentIndex, uint8_t* indices) {
+                   std::span<const Share> shares, bool deadZone, uint8_t transparentIndex,
+                   uint8_t* indices) {
   const uint32_t width = picture.width(), height = picture.height();
   // Error carried to the row being mapped and to the row below, one pixel of margin each side.
   std::vector<LinearRgb> carried(width + 2), below(width + 2);
@@ -382,6 +395,8 @@ void diffuseErrors(const RgbaPicture& picture, const PaletteColours& colours,
       into[x] = toLinear(pixel[0], pixel[1], pixel[2]);
   };
   const bool priced = colours.matching() == Matching::kLightness;
+  std::array<uint8_t, 256> level{};
+  for (int v = 0; v < 256; ++v) level[v] = scaleComponent(static_cast<uint8_t>(v));
   linearRow(0, nextRow);
   for (uint32_t y = 0; y < height; ++y) {
     const uint8_t* row = picture.row(y);
@@ -398,6 +413,17 @@ void diffuseErrors(const RgbaPicture& picture, const PaletteColours& colours,
       }
       const LinearRgb& own = ownRow[x];
       const LinearRgb& extra = carried[x + 1];
+      if (deadZone) {
+        const uint8_t* pixel = row + 4 * size_t{x};
+        const int entry =
+            colours.entries().find({level[pixel[0]], level[pixel[1]], level[pixel[2]]});
+        if (entry >= 0 && std::abs(linearToSrgb(own.red + extra.red) - pixel[0]) < kDeadZone &&
+            std::abs(linearToSrgb(own.green + extra.green) - pixel[1]) < kDeadZone &&
+            std::abs(linearToSrgb(own.blue + extra.blue) - pixel[2]) < kDeadZone) {
+          out[x] = static_cast<uint8_t>(entry);
+          continue;
+        }
+      }
       const LinearRgb want =
           clampUnit({own.red + extra.red, own.green + extra.green, own.blue + extra.blue});
       const uint8_t index = priced ? colours.nearestPriced(want, own) : colours.nearest(want);
@@ -428,14 +454,16 @@ void diffuseErrors(const RgbaPicture& picture, const PaletteColours& colours,
 std::vector<Mapping> mappingVariants(Dither dither) {
   switch (dither) {
     case Dither::kNone:
-      return {{dither, Matching::kLinear}, {dither, Matching::kOkLab}};
+      return {
+          {dither, Matching::kLinear}, {dither, Matching::kOkLab}, {dither, Matching::kLightness}};
     case Dither::kOrdered:
-      return {{dither, Matching::kLinear, kPlanErrorShare},
-              {dither, Matching::kLinear, kFullerPlanErrorShare}};
+      return {{dither, Matching::kLinear}, {dither, Matching::kLightness}};
     case Dither::kDiffusion:
       break;
   }
-  return {{dither, Matching::kLinear}, {dither, Matching::kLightness}};
+  Mapping flat{dither, Matching::kLinear};
+  flat.deadZone = true;
+  return {{dither, Matching::kLinear}, {dither, Matching::kLightness}, flat};
 }
 
 EntriesByLevels::EntriesByLevels(std::span<const ColourLevels> palette)
@@ -452,22 +480,21 @@ EntriesByLevels::EntriesByLevels(std::span<const ColourLevels> palette)
 
 void mapToPalette(const RgbaPicture& picture, std::span<const ColourLevels> palette,
                   const Mapping& mapping, uint8_t transparentIndex, uint8_t* indices) {
-  // Ordered dithering plans its mixes in linear light.
-  const Matching matching =
-      mapping.dither == Dither::kOrdered ? Matching::kLinear : mapping.matching;
+  const Matching matching = mapping.matching;
   const PaletteColours colours(palette, matching);
   switch (mapping.dither) {
     case Dither::kNone:
       mapNearest(picture, colours, transparentIndex, indices);
       break;
     case Dither::kOrdered:
-      mapOrdered(picture, colours, mapping.planShare, transparentIndex, indices);
+      mapOrdered(picture, colours, transparentIndex, indices);
       break;
     case Dither::kDiffusion:
       if (matching == Matching::kLightness) {
-        diffuseErrors(picture, colours, kSierraLite, transparentIndex, indices);
+        diffuseErrors(picture, colours, kSierraLite, mapping.deadZone, transparentIndex, indices);
       } else {
-        diffuseErrors(picture, colours, kFloydSteinberg, transparentIndex, indices);
+        diffuseErrors(picture, colours, kFloydSteinberg, mapping.deadZone, transparentIndex,
+                      indices);
       }
       break;
   }

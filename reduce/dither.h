@@ -23,8 +23,8 @@ enum class Matching {
   kLinear,  // the nearest colour in linear light
   kOkLab,   // the nearest colour in OKLab
   // The nearest colour in CIELAB, with a price on lightness far from the pixel's own colour:
-  // error diffusion then pays its debts with colours whose lightness the eye cannot pick out
-  // on their own (a dark blue dot in a dark blue sky, not a grey one).
+  // dithering then pays its debts with colours whose lightness the eye cannot pick out on their
+  // own (a dark blue dot in a dark blue sky, not a grey one).
   kLightness,
 };
 
@@ -32,9 +32,11 @@ enum class Matching {
 struct Mapping {
   Dither dither = Dither::kDiffusion;
   Matching matching = Matching::kLinear;
-  // Ordered dithering: how much of the error so far each further candidate of a colour's plan
-  // tries to make up (more mixes the average closer, less keeps the pattern quieter).
-  float planShare = 0.75f;
+  // Error diffusion: a pixel whose own levels are an entry's takes that entry, and its error
+  // dies, unless the error carried to it is more than a few 8-bit steps. Flat areas of a colour
+  // the palette holds then stay flat instead of paying their rounding with a stray dot now and
+  // then; smooth gradients, which need the error carried across such pixels, do without.
+  bool deadZone = false;
   bool operator==(const Mapping&) const = default;
 };
 

@@ -1,6 +1,9 @@
 #include "reduce/palette_search.h"
 
 #include <algorithm>
+#include <array>
+#include <bitset>
+#include <cstdio>
 #include <limits>
 #include <numeric>
 
@@ -17,7 +20,10 @@ namespace {
 constexpr uint64_t kWholePictureUpTo = 32768;
 constexpr uint32_t kTileSide = 64;
 constexpr uint32_t kSampleTiles = 8;
-constexpr uint32_t kTilePositions = 8;  // per axis, to choose the tiles from
+constexpr uint32_t kTilePositions = 8;       // per axis, to choose the spread tiles from
+constexpr uint32_t kCoveragePositions = 16;  // per axis, to choose the covering tiles from
+constexpr int kCoarseLevels = (kLevelCount + 1) / 2;
+constexpr size_t kCoarseGridCells = kCoarseLevels * kCoarseLevels * kCoarseLevels;
 
 // Palettes this small are also improved one colour at a time. Ordered dithering makes a plan of
 // 16 searches for every colour it meets on every try, so it refines only the smaller palettes.
@@ -27,6 +33,43 @@ constexpr int kRefinementSweeps = 2;
 
 // How far the spread candidates move colours out from the picture's mean.
 constexpr float kSpreads[] = {0.1f, 0.2f};
+
+// The colours a tile holds, on a grid of half the levels (so that a noisy area's near-twins
+// count once), as a set of bits.
+using CoarseColours = std::bitset<kCoarseGridCells>;
+
+CoarseColours coarseColoursOf(const RgbaPicture& picture, uint32_t left, uint32_t top,
+                              uint32_t tileWidth, uint32_t tileHeight, uint64_t& opaque) {
+  static const std::array<uint8_t, 256> kCoarse = [] {
+    std::array<uint8_t, 256> coarse{};
+    for (int v = 0; v < 256; ++v) coarse[v] = scaleComponent(static_cast<uint8_t>(v)) / 2;
+    return coarse;
+  }();
+  CoarseColours colours;
+  opaque = 0;
+  for (uint32_t y = 0; y < tileHeight; ++y) {
+    const uint8_t* pixel = picture.row(top + y) + 4 * size_t{left};
+    for (uint32_t x = 0; x < tileWidth; ++x, pixel += 4) {
+      if (pixel[3] < kOpaqueAlpha) continue;
+      ++opaque;
+      colours.set((kCoarse[pixel[0]] * kCoarseLevels + kCoarse[pixel[1]]) * kCoarseLevels +
+                  kCoarse[pixel[2]]);
+    }
+  }
+  return colours;
+}
+
+// Tile positions spread evenly, `count` along an axis of `length` pixels (at most as many as
+// fit side by side when `overlapping` is false).
+std::vector<uint32_t> tileStarts(uint32_t length, uint32_t tile, uint32_t count, bool overlapping) {
+  const uint32_t positions =
+      std::max(1u, std::min(count, overlapping ? length - tile + 1 : length / tile));
+  std::vector<uint32_t> starts;
+  for (uint32_t i = 0; i < positions; ++i) {
+    starts.push_back(positions > 1 ? i * (length - tile) / (positions - 1) : 0);
+  }
+  return starts;
+}
 
 std::optional<RgbaPicture> takeSample(const RgbaPicture& picture) {
   const uint32_t width = picture.width(), height = picture.height();
@@ -42,33 +85,52 @@ std::optional<RgbaPicture> takeSample(const RgbaPicture& picture) {
   struct Tile {
     uint32_t left, top;
     uint64_t opaque;
+    CoarseColours colours;
   };
-  std::vector<Tile> tiles;
-  const uint32_t across = std::min(kTilePositions, width / tileWidth);
-  const uint32_t down = std::min(kTilePositions, height / tileHeight);
-  for (uint32_t ty = 0; ty < down; ++ty) {
-    for (uint32_t tx = 0; tx < across; ++tx) {
-      Tile tile{across > 1 ? tx * (width - tileWidth) / (across - 1) : 0,
-                down > 1 ? ty * (height - tileHeight) / (down - 1) : 0, 0};
-      for (uint32_t y = 0; y < tileHeight; ++y) {
-        const uint8_t* pixel = picture.row(tile.top + y) + 4 * size_t{tile.left};
-        for (uint32_t x = 0; x < tileWidth; ++x, pixel += 4)
-          tile.opaque += pixel[3] >= kOpaqueAlpha;
-      }
-      tiles.push_back(tile);
+  auto tileAt = [&](uint32_t left, uint32_t top) {
+    Tile tile{left, top, 0, {}};
+    tile.colours = coarseColoursOf(picture, left, top, tileWidth, tileHeight, tile.opaque);
+    return tile;
+  };
+  // Half the tiles stand for the picture as a whole: those with the most opaque pixels among
+  // positions spread evenly across it, visited in a golden-ratio stride so that any first few
+  // lie far apart (among equals the earlier visited, so the choice is the same every run).
+  std::vector<Tile> spread;
+  for (uint32_t top : tileStarts(height, tileHeight, kTilePositions, false)) {
+    for (uint32_t left : tileStarts(width, tileWidth, kTilePositions, false)) {
+      spread.push_back(tileAt(left, top));
     }
   }
-  // Visit the positions in a golden-ratio stride, so that any first few lie far apart, then keep
-  // the most opaque; among equals the earlier visited, so the choice is the same every run.
-  const size_t count = tiles.size();
+  const size_t count = spread.size();
   size_t stride = std::max<size_t>(1, static_cast<size_t>(count * 0.618));
   while (std::gcd(stride, count) != 1) ++stride;
-  std::vector<Tile> visited;
-  for (size_t i = 0; i < count; ++i) visited.push_back(tiles[(i * stride) % count]);
-  tiles = std::move(visited);
+  std::vector<Tile> tiles;
+  for (size_t i = 0; i < count; ++i) tiles.push_back(spread[(i * stride) % count]);
   std::stable_sort(tiles.begin(), tiles.end(),
                    [](const Tile& a, const Tile& b) { return a.opaque > b.opaque; });
-  tiles.resize(std::min<size_t>(tiles.size(), kSampleTiles));
+  tiles.resize(std::min<size_t>(tiles.size(), kSampleTiles / 2));
+  // The other half holds what those miss: each next tile the one, of a finer grid of
+  // overlapping positions, with the most colours no tile taken so far has. A small feature of
+  // its own hue is what a viewer reads first, and the judges must see it to keep it.
+  CoarseColours covered;
+  for (const Tile& tile : tiles) covered |= tile.colours;
+  std::vector<Tile> candidates;
+  for (uint32_t top : tileStarts(height, tileHeight, kCoveragePositions, true)) {
+    for (uint32_t left : tileStarts(width, tileWidth, kCoveragePositions, true)) {
+      candidates.push_back(tileAt(left, top));
+    }
+  }
+  while (tiles.size() < kSampleTiles && !candidates.empty()) {
+    size_t best = 0, bestNew = 0;
+    for (size_t i = 0; i < candidates.size(); ++i) {
+      const size_t fresh = (candidates[i].colours & ~covered).count();
+      if (fresh > bestNew) best = i, bestNew = fresh;
+    }
+    if (bestNew == 0) break;
+    covered |= candidates[best].colours;
+    tiles.push_back(candidates[best]);
+    candidates.erase(candidates.begin() + static_cast<ptrdiff_t>(best));
+  }
   std::optional<RgbaPicture> sample =
       RgbaPicture::allocate(tileWidth * static_cast<uint32_t>(tiles.size()), tileHeight);
   if (!sample) return std::nullopt;
@@ -201,15 +263,18 @@ using Candidate = std::pair<const std::vector<ColourLevels>*, Mapping>;
 PaletteChoice searchPalette(const RgbaPicture& picture, const LevelHistogram& histogram, int count,
                             bool fullColour, Dither dither) {
   std::vector<std::vector<ColourLevels>> palettes;
-  for (ClusterSpace space : {ClusterSpace::kOkLab, ClusterSpace::kLinear}) {
-    const std::span<const float> spreads =
-        dither == Dither::kNone ? std::span<const float>() : std::span<const float>(kSpreads);
+  auto addPalettes = [&](ClusterSpace space, std::span<const float> spreads) {
     for (std::vector<ColourLevels>& palette :
          choosePalettes(histogram, count, fullColour, space, spreads)) {
       if (std::find(palettes.begin(), palettes.end(), palette) == palettes.end()) {
         palettes.push_back(std::move(palette));
       }
     }
+  };
+  const std::span<const float> spreads =
+      dither == Dither::kNone ? std::span<const float>() : std::span<const float>(kSpreads);
+  for (ClusterSpace space : {ClusterSpace::kOkLab, ClusterSpace::kLinear}) {
+    addPalettes(space, spreads);
   }
   const std::vector<Mapping> mappings = mappingVariants(dither);
   PaletteChoice best{palettes.front(), mappings.front()};
