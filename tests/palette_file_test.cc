@@ -369,7 +369,7 @@ std::vector<RoundTripPalette> roundTripPalettes() {
   };
 }
 
-TEST(RoundTripTest, EveryWriterReadsBackTheSameColours) {
+TEST(PaletteRoundTripTest, EveryWriterReadsBackTheSameColours) {
   for (const RoundTripPalette& p : roundTripPalettes()) {
     const struct {
       std::string name;
@@ -393,7 +393,7 @@ TEST(RoundTripTest, EveryWriterReadsBackTheSameColours) {
   }
 }
 
-TEST(RoundTripTest, AdobeKeepsTheTransparentIndex) {
+TEST(PaletteRoundTripTest, AdobeKeepsTheTransparentIndex) {
   for (const RoundTripPalette& p : roundTripPalettes()) {
     const uint8_t last = static_cast<uint8_t>(p.colours.size() - 1);
     for (const uint8_t index : {uint8_t{0}, last}) {
@@ -406,7 +406,7 @@ TEST(RoundTripTest, AdobeKeepsTheTransparentIndex) {
   }
 }
 
-TEST(RoundTripTest, GimpNameWithLineBreaksStaysOneLine) {
+TEST(PaletteRoundTripTest, GimpNameWithLineBreaksStaysOneLine) {
   const std::vector<Rgb8> colours = {{1, 2, 3}};
   const Bytes file = writeGimpPalette(colours, "two\nlines\r\n4 5 6");
   EXPECT_EQ(file, bytesOf("GIMP Palette\nName: two lines  4 5 6\nColumns: 16\n#\n"
