@@ -295,7 +295,9 @@ std::span<const Rgb8> writable(std::span<const Rgb8> colours) {
 }
 
 void appendText(std::vector<uint8_t>& out, std::string_view text) {
-  out.insert(out.end(), text.begin(), text.end());
+  // One byte at a time: GCC 12 warns, wrongly, of an overflow in a ranged insert of a
+  // string_view into an empty vector at -O3.
+  for (const char c : text) out.push_back(static_cast<uint8_t>(c));
 }
 
 // The value right-aligned in `width` characters.
