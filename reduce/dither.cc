@@ -8,6 +8,7 @@
 #include <limits>
 #include <optional>
 
+#include "base/parallel.h"
 #include "reduce/quantizer.h"
 
 namespace quillpix {
@@ -336,34 +337,55 @@ class PaletteColours {
   std::optional<NearestColour> nearest_;
 };
 
+// Rows handed to one thread at a time where pixels are worked on independently.
+constexpr uint32_t kRowsPerBand = 64;
+
+// Pictures this tall are mapped in two halves at once.
+constexpr uint32_t kSplitFromRows = 256;
+
 bool isTransparent(const uint8_t* pixel) {
   return pixel[3] < kOpaqueAlpha;
 }
 
 // Every opaque pixel takes its nearest colour.
-void mapNearest(const RgbaPicture& picture, const PaletteColours& colours, uint8_t transparentIndex,
-                uint8_t* indices) {
-  for (uint32_t y = 0; y < picture.height(); ++y) {
+void mapNearest(const RgbaPicture& picture, const PaletteColours& colours, uint32_t firstRow,
+                uint32_t endRow, uint8_t transparentIndex, uint8_t* indices) {
+  // The answer depends on the colour alone, and neighbours often share one: the last answer
+  // for each of a few thousand colours is kept, by a hash of the colour.
+  constexpr uint32_t kRememberedBits = 14;
+  constexpr uint32_t kNone = 0xFFFFFFFF;
+  std::vector<uint32_t> keys(size_t{1} << kRememberedBits, kNone);
+  std::vector<uint8_t> answers(keys.size());
+  for (uint32_t y = firstRow; y < endRow; ++y) {
     const uint8_t* pixel = picture.row(y);
     uint8_t* out = indices + uint64_t{y} * picture.width();
     for (uint32_t x = 0; x < picture.width(); ++x, pixel += 4) {
-      out[x] = isTransparent(pixel) ? transparentIndex
-                                    : colours.nearest(toLinear(pixel[0], pixel[1], pixel[2]));
+      if (isTransparent(pixel)) {
+        out[x] = transparentIndex;
+        continue;
+      }
+      const uint32_t rgb = uint32_t{pixel[0]} << 16 | uint32_t{pixel[1]} << 8 | pixel[2];
+      const uint32_t slot = (rgb * 2654435761u) >> (32 - kRememberedBits);
+      if (keys[slot] != rgb) {
+        keys[slot] = rgb;
+        answers[slot] = colours.nearest(toLinear(pixel[0], pixel[1], pixel[2]));
+      }
+      out[x] = answers[slot];
     }
   }
 }
 
 // Every opaque pixel takes the candidate of its colour's plan that the threshold matrix picks
 // at its place.
-void mapOrdered(const RgbaPicture& picture, const PaletteColours& colours, uint8_t transparentIndex,
-                uint8_t* indices) {
+void mapOrdered(const RgbaPicture& picture, const PaletteColours& colours, uint32_t firstRow,
+                uint32_t endRow, uint8_t transparentIndex, uint8_t* indices) {
   PlanCache plans(
       [&](const LinearRgb& attempt, const LinearRgb& goal) {
         return colours.matching() == Matching::kLightness ? colours.nearestPriced(attempt, goal)
                                                           : colours.nearest(attempt);
       },
       colours.linear());
-  for (uint32_t y = 0; y < picture.height(); ++y) {
+  for (uint32_t y = firstRow; y < endRow; ++y) {
     const uint8_t* pixel = picture.row(y);
     uint8_t* out = indices + uint64_t{y} * picture.width();
     for (uint32_t x = 0; x < picture.width(); ++x, pixel += 4) {
@@ -381,8 +403,8 @@ void mapOrdered(const RgbaPicture& picture, const PaletteColours& colours, uint8
 // neighbours `shares` names that are not yet mapped, less of it the farther their own colour
 // lies from the pixel's.
 void diffuseErrors(const RgbaPicture& picture, const PaletteColours& colours,
-                   std::span<const Share> shares, bool deadZone, uint8_t transparentIndex,
-                   uint8_t* indices) {
+                   std::span<const Share> shares, bool deadZone, uint32_t firstRow, uint32_t endRow,
+                   uint8_t transparentIndex, uint8_t* indices) {
   const uint32_t width = picture.width(), height = picture.height();
   // Error carried to the row being mapped and to the row below, one pixel of margin each side.
   std::vector<LinearRgb> carried(width + 2), below(width + 2);
@@ -397,8 +419,8 @@ void diffuseErrors(const RgbaPicture& picture, const PaletteColours& colours,
   const bool priced = colours.matching() == Matching::kLightness;
   std::array<uint8_t, 256> level{};
   for (int v = 0; v < 256; ++v) level[v] = scaleComponent(static_cast<uint8_t>(v));
-  linearRow(0, nextRow);
-  for (uint32_t y = 0; y < height; ++y) {
+  linearRow(firstRow, nextRow);
+  for (uint32_t y = firstRow; y < endRow; ++y) {
     const uint8_t* row = picture.row(y);
     uint8_t* out = indices + uint64_t{y} * width;
     ownRow.swap(nextRow);
@@ -435,7 +457,7 @@ void diffuseErrors(const RgbaPicture& picture, const PaletteColours& colours,
           std::clamp(want.blue - got.blue, -kMaxCarriedError, kMaxCarriedError)};
       for (const Share& share : shares) {
         const int nx = int(x) + share.ahead * forward;
-        if (nx < 0 || nx >= int(width) || y + share.down >= height) continue;
+        if (nx < 0 || nx >= int(width) || y + share.down >= endRow) continue;
         const LinearRgb& other = share.down == 0 ? ownRow[nx] : nextRow[nx];
         const float taken =
             share.weight *
@@ -480,24 +502,32 @@ EntriesByLevels::EntriesByLevels(std::span<const ColourLevels> palette)
 
 void mapToPalette(const RgbaPicture& picture, std::span<const ColourLevels> palette,
                   const Mapping& mapping, uint8_t transparentIndex, uint8_t* indices) {
-  const Matching matching = mapping.matching;
-  const PaletteColours colours(palette, matching);
-  switch (mapping.dither) {
-    case Dither::kNone:
-      mapNearest(picture, colours, transparentIndex, indices);
-      break;
-    case Dither::kOrdered:
-      mapOrdered(picture, colours, transparentIndex, indices);
-      break;
-    case Dither::kDiffusion:
-      if (matching == Matching::kLightness) {
-        diffuseErrors(picture, colours, kSierraLite, mapping.deadZone, transparentIndex, indices);
-      } else {
-        diffuseErrors(picture, colours, kFloydSteinberg, mapping.deadZone, transparentIndex,
-                      indices);
-      }
-      break;
-  }
+  // A tall picture is mapped in two halves at once, each with searches of its own (they fill
+  // their lookups as they go); error diffusion starts afresh at the second half's first row,
+  // as it does at the first. The halves do not depend on the number of cores, so neither does
+  // the result.
+  const uint32_t height = picture.height();
+  const size_t parts = height >= kSplitFromRows ? 2 : 1;
+  forEachInParallel(parts, [&](size_t part) {
+    const uint32_t firstRow = static_cast<uint32_t>(height * part / parts);
+    const uint32_t endRow = static_cast<uint32_t>(height * (part + 1) / parts);
+    const PaletteColours colours(palette, mapping.matching);
+    switch (mapping.dither) {
+      case Dither::kNone:
+        mapNearest(picture, colours, firstRow, endRow, transparentIndex, indices);
+        break;
+      case Dither::kOrdered:
+        mapOrdered(picture, colours, firstRow, endRow, transparentIndex, indices);
+        break;
+      case Dither::kDiffusion:
+        diffuseErrors(picture, colours,
+                      mapping.matching == Matching::kLightness
+                          ? std::span<const Share>(kSierraLite)
+                          : std::span<const Share>(kFloydSteinberg),
+                      mapping.deadZone, firstRow, endRow, transparentIndex, indices);
+        break;
+    }
+  });
 }
 
 void mapToOwnLevels(const RgbaPicture& picture, const EntriesByLevels& entries,
@@ -522,16 +552,24 @@ double sumOfErrors(const RgbaPicture& picture, std::span<const ColourLevels> pal
                    const uint8_t* indices) {
   std::vector<OkLab> labs;
   for (const ColourLevels& levels : palette) labs.push_back(toOkLab(levelsToLinear(levels)));
-  double sum = 0;
-  for (uint32_t y = 0; y < picture.height(); ++y) {
-    const uint8_t* pixel = picture.row(y);
-    const uint8_t* index = indices + uint64_t{y} * picture.width();
-    for (uint32_t x = 0; x < picture.width(); ++x, pixel += 4) {
-      if (isTransparent(pixel) || index[x] >= labs.size()) continue;
-      const OkLab lab = toOkLab(toLinear(pixel[0], pixel[1], pixel[2]));
-      sum += std::sqrt(squaredDistance(lab, labs[index[x]]));
+  const uint32_t height = picture.height();
+  const size_t bands = (height + kRowsPerBand - 1) / kRowsPerBand;
+  std::vector<double> sums(bands, 0.0);
+  forEachInParallel(bands, [&](size_t band) {
+    const uint32_t last =
+        std::min<uint32_t>(height, static_cast<uint32_t>((band + 1) * kRowsPerBand));
+    for (uint32_t y = static_cast<uint32_t>(band * kRowsPerBand); y < last; ++y) {
+      const uint8_t* pixel = picture.row(y);
+      const uint8_t* index = indices + uint64_t{y} * picture.width();
+      for (uint32_t x = 0; x < picture.width(); ++x, pixel += 4) {
+        if (isTransparent(pixel) || index[x] >= labs.size()) continue;
+        const OkLab lab = toOkLab(toLinear(pixel[0], pixel[1], pixel[2]));
+        sums[band] += std::sqrt(squaredDistance(lab, labs[index[x]]));
+      }
     }
-  }
+  });
+  double sum = 0;
+  for (double part : sums) sum += part;  // in band order, so the sum is the same every run
   return sum;
 }
 

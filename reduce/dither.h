@@ -54,7 +54,7 @@ class NearestColour {
 
  private:
   static constexpr int kCellsPerSide = 32;
-  static constexpr int kCoarseCellsPerSide = 8;
+  static constexpr int kCoarseCellsPerSide = 16;
 
   // Entries and their coordinates side by side, so that a search runs through one short array.
   struct Candidates {

@@ -253,8 +253,10 @@ class Judge {
   std::vector<uint8_t> counts_;
 };
 
-// The candidates judged with the other mappings: the best few with the usual one.
+// The candidates judged with the other mappings: the best few with the usual one. Large
+// palettes differ little, and the best with the usual mapping is the best with the others.
 constexpr size_t kPalettesTriedWithEveryMapping = 2;
+constexpr size_t kLargePalette = 64;
 
 using Candidate = std::pair<const std::vector<ColourLevels>*, Mapping>;
 
@@ -295,7 +297,8 @@ PaletteChoice searchPalette(const RgbaPicture& picture, const LevelHistogram& hi
   double bestScore = firstScores[ranked.front()];
   best.palette = palettes[ranked.front()];
   candidates.clear();
-  for (size_t r = 0; r < std::min(ranked.size(), kPalettesTriedWithEveryMapping); ++r) {
+  const size_t tried = count > static_cast<int>(kLargePalette) ? 1 : kPalettesTriedWithEveryMapping;
+  for (size_t r = 0; r < std::min(ranked.size(), tried); ++r) {
     for (size_t m = 1; m < mappings.size(); ++m) {
       candidates.push_back({&palettes[ranked[r]], mappings[m]});
     }
