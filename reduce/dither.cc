@@ -340,6 +340,10 @@ class PaletteColours {
 // Rows handed to one thread at a time where pixels are worked on independently.
 constexpr uint32_t kRowsPerBand = 64;
 
+// Answers kept by a hash of what they answer: 2^14 of them, and a key no colour has.
+constexpr uint32_t kRememberedBits = 14;
+constexpr uint32_t kNoKey = 0xFFFFFFFF;
+
 // Pictures this tall are mapped in two halves at once.
 constexpr uint32_t kSplitFromRows = 256;
 
@@ -352,9 +356,7 @@ void mapNearest(const RgbaPicture& picture, const PaletteColours& colours, uint3
                 uint32_t endRow, uint8_t transparentIndex, uint8_t* indices) {
   // The answer depends on the colour alone, and neighbours often share one: the last answer
   // for each of a few thousand colours is kept, by a hash of the colour.
-  constexpr uint32_t kRememberedBits = 14;
-  constexpr uint32_t kNone = 0xFFFFFFFF;
-  std::vector<uint32_t> keys(size_t{1} << kRememberedBits, kNone);
+  std::vector<uint32_t> keys(size_t{1} << kRememberedBits, kNoKey);
   std::vector<uint8_t> answers(keys.size());
   for (uint32_t y = firstRow; y < endRow; ++y) {
     const uint8_t* pixel = picture.row(y);
@@ -556,15 +558,26 @@ double sumOfErrors(const RgbaPicture& picture, std::span<const ColourLevels> pal
   const size_t bands = (height + kRowsPerBand - 1) / kRowsPerBand;
   std::vector<double> sums(bands, 0.0);
   forEachInParallel(bands, [&](size_t band) {
+    std::vector<uint32_t> keys(size_t{1} << kRememberedBits, kNoKey);
+    std::vector<float> distances(keys.size());
     const uint32_t last =
         std::min<uint32_t>(height, static_cast<uint32_t>((band + 1) * kRowsPerBand));
     for (uint32_t y = static_cast<uint32_t>(band * kRowsPerBand); y < last; ++y) {
       const uint8_t* pixel = picture.row(y);
       const uint8_t* index = indices + uint64_t{y} * picture.width();
+      // Neighbours often share a colour and an index: the last distance for each of a few
+      // thousand pairs is kept, by a hash of the pair.
       for (uint32_t x = 0; x < picture.width(); ++x, pixel += 4) {
         if (isTransparent(pixel) || index[x] >= labs.size()) continue;
-        const OkLab lab = toOkLab(toLinear(pixel[0], pixel[1], pixel[2]));
-        sums[band] += std::sqrt(squaredDistance(lab, labs[index[x]]));
+        const uint32_t key = uint32_t{pixel[0]} << 24 | uint32_t{pixel[1]} << 16 |
+                             uint32_t{pixel[2]} << 8 | index[x];
+        const uint32_t slot = (key * 2654435761u) >> (32 - kRememberedBits);
+        if (keys[slot] != key) {
+          keys[slot] = key;
+          const OkLab lab = toOkLab(toLinear(pixel[0], pixel[1], pixel[2]));
+          distances[slot] = std::sqrt(squaredDistance(lab, labs[index[x]]));
+        }
+        sums[band] += distances[slot];
       }
     }
   });

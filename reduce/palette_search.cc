@@ -47,9 +47,10 @@ CoarseColours coarseColoursOf(const RgbaPicture& picture, uint32_t left, uint32_
   }();
   CoarseColours colours;
   opaque = 0;
-  for (uint32_t y = 0; y < tileHeight; ++y) {
+  // Every other pixel of every other row: a feature worth a tile is larger than that.
+  for (uint32_t y = 0; y < tileHeight; y += 2) {
     const uint8_t* pixel = picture.row(top + y) + 4 * size_t{left};
-    for (uint32_t x = 0; x < tileWidth; ++x, pixel += 4) {
+    for (uint32_t x = 0; x < tileWidth; x += 2, pixel += 8) {
       if (pixel[3] < kOpaqueAlpha) continue;
       ++opaque;
       colours.set((kCoarse[pixel[0]] * kCoarseLevels + kCoarse[pixel[1]]) * kCoarseLevels +
@@ -206,13 +207,7 @@ EyePicture eyePictureOf(const LinearPicture& picture) {
 // Scoring changes nothing, so candidates may be scored on several threads at once.
 class Judge {
  public:
-  Judge(RgbaPicture& sample, Dither dither)
-      : sample_(sample),
-        reference_(linearOf(sample)),
-        eye_(eyePictureOf(linearOf(sample)), kDefaultPixelsPerDegree, EyeFiltering::kFast),
-        counts_(linearOf(sample).counts) {
-    if (dither == Dither::kOrdered && countColours(sample) > kManyColours) roundColours(sample);
-  }
+  Judge(RgbaPicture& sample, Dither dither) : Judge(sample, dither, linearOf(sample)) {}
 
   double score(const std::vector<ColourLevels>& palette, const Mapping& mapping) const {
     std::vector<uint8_t> indices(counts_.size());
@@ -234,6 +229,14 @@ class Judge {
       mapped.blue[i] = colours[i].blue;
     }
     return reference_.distanceTo(colours) + eye_.distanceTo(mapped);
+  }
+
+  Judge(RgbaPicture& sample, Dither dither, const LinearPicture& linear)
+      : sample_(sample),
+        reference_(linear),
+        eye_(eyePictureOf(linear), kDefaultPixelsPerDegree, EyeFiltering::kFast),
+        counts_(linear.counts) {
+    if (dither == Dither::kOrdered && countColours(sample) > kManyColours) roundColours(sample);
   }
 
   // The scores of several candidates, worked out at once.
