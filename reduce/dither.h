@@ -23,8 +23,9 @@ enum class Matching {
   kLinear,  // the nearest colour in linear light
   kOkLab,   // the nearest colour in OKLab
   // The nearest colour in CIELAB, with a price on lightness far from the pixel's own colour:
-  // dithering then pays its debts with colours whose lightness the eye cannot pick out on their
-  // own (a dark blue dot in a dark blue sky, not a grey one).
+  // a dark area's debts are then paid with dots of its own hue or neutral ones, not with the
+  // pure reds and greens that distance in linear light picks, which the eye sees as coloured
+  // speckle.
   kLightness,
 };
 

@@ -72,7 +72,9 @@ std::vector<uint32_t> tileStarts(uint32_t length, uint32_t tile, uint32_t count,
   return starts;
 }
 
-std::optional<RgbaPicture> takeSample(const RgbaPicture& picture) {
+}  // namespace
+
+std::optional<RgbaPicture> sampleForJudging(const RgbaPicture& picture) {
   const uint32_t width = picture.width(), height = picture.height();
   if (uint64_t{width} * height <= kWholePictureUpTo) {
     std::optional<RgbaPicture> copy = RgbaPicture::allocate(width, height);
@@ -143,6 +145,8 @@ std::optional<RgbaPicture> takeSample(const RgbaPicture& picture) {
   }
   return sample;
 }
+
+namespace {
 
 LinearPicture linearOf(const RgbaPicture& picture) {
   LinearPicture linear;
@@ -283,7 +287,7 @@ PaletteChoice searchPalette(const RgbaPicture& picture, const LevelHistogram& hi
   }
   const std::vector<Mapping> mappings = mappingVariants(dither);
   PaletteChoice best{palettes.front(), mappings.front()};
-  std::optional<RgbaPicture> sample = takeSample(picture);
+  std::optional<RgbaPicture> sample = sampleForJudging(picture);
   if (!sample) return best;  // short of memory: the first candidate, unjudged
   const Judge judge(*sample, dither);
 

@@ -4,6 +4,7 @@
 #ifndef QUILLPIX_REDUCE_PALETTE_SEARCH_H_
 #define QUILLPIX_REDUCE_PALETTE_SEARCH_H_
 
+#include <optional>
 #include <vector>
 
 #include "image/colour.h"
@@ -17,6 +18,11 @@ struct PaletteChoice {
   std::vector<ColourLevels> palette;
   Mapping mapping;
 };
+
+// The sample candidates are judged on: the whole picture when it is small, else a mosaic of
+// tiles, half of them spread evenly across it and half chosen for the colours the others lack.
+// Nothing when memory is short.
+std::optional<RgbaPicture> sampleForJudging(const RgbaPicture& picture);
 
 // The palette of at most `count` allowed colours, and the variant of `dither`, that give the
 // picture the least error on a sample of it, by the blurred distance (blurred_error.h) and the

@@ -367,6 +367,33 @@ TEST(EyeReferenceTest, AgreesWithTheModelSummedDirectly) {
   }
 }
 
+TEST(EyeReferenceTest, FastFilteringStaysCloseToTheExactModel) {
+  // The palette search's judge: boxes for the wide Gaussians and one measured pixel of four.
+  const struct {
+    const char* name;
+    CountsAt counts;
+  } masks[] = {{"every pixel counts", everywhere},
+               {"disc with holes", [](uint32_t x, uint32_t y) {
+                  const int dx = static_cast<int>(x) - 48, dy = static_cast<int>(y) - 40;
+                  return dx * dx + dy * dy <= 35 * 35 && (x * 7 + y * 3) % 11 != 0;
+                }}};
+  for (const auto& mask : masks) {
+    SCOPED_TRACE(mask.name);
+    const EyePicture original = paint(96, 80, noise(4, 96), mask.counts);
+    EyePicture other = original;
+    for (size_t i = 0; i < other.red.size(); ++i) {
+      const float step = (i + i / 96) % 2 == 0 ? 0.2f : -0.2f;
+      other.red[i] = std::clamp(other.red[i] + step, 0.0f, 1.0f);
+      other.blue[i] = std::clamp(other.blue[i] - step / 2, 0.0f, 1.0f);
+    }
+    const double exact = EyeReference(original).distanceTo(other);
+    const double fast =
+        EyeReference(original, kDefaultPixelsPerDegree, EyeFiltering::kFast).distanceTo(other);
+    EXPECT_GT(exact, 0.5);
+    EXPECT_NEAR(fast, exact, 0.03 * exact);
+  }
+}
+
 TEST(EyeReferenceTest, FineLuminancePatternCostsFarLessThanASolidError) {
   const EyeReference grey(paint(32, 32, plain(kGrey)));
   // Black and white pixels of mean linear light 0.5, and solid black, each against that grey.

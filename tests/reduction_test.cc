@@ -8,6 +8,7 @@
 #include "base/byte_order.h"
 #include "png/png_codec.h"
 #include "reduce/dither.h"
+#include "reduce/palette_search.h"
 #include "tests/bmp_builder.h"
 #include "tests/test_support.h"
 #include "vkm/colour_word.h"
@@ -418,6 +419,85 @@ TEST(OrderedDitherTest, PatternDependsOnlyOnColourAndPlace) {
     }
     EXPECT_EQ(used.size(), 2u) << "the grey is not a mix of black and white";
   }
+}
+
+}  // namespace
+}  // namespace quillpix
+
+namespace quillpix {
+namespace {
+
+// A picture of `width` x `height` pixels of colour `at(x, y)`, fully opaque.
+RgbaPicture pictureOf(uint32_t width, uint32_t height,
+                      const std::function<Rgb8(uint32_t, uint32_t)>& at) {
+  std::optional<RgbaPicture> picture = RgbaPicture::allocate(width, height);
+  for (uint32_t y = 0; y < height; ++y) {
+    uint8_t* row = picture->row(y);
+    for (uint32_t x = 0; x < width; ++x) {
+      const Rgb8 colour = at(x, y);
+      row[4 * x] = colour.red, row[4 * x + 1] = colour.green, row[4 * x + 2] = colour.blue;
+      row[4 * x + 3] = 255;
+    }
+  }
+  return std::move(*picture);
+}
+
+// How many pixels of the mapped picture took each entry.
+std::vector<int> entryCounts(const RgbaPicture& picture, std::span<const ColourLevels> palette,
+                             const Mapping& mapping) {
+  std::vector<uint8_t> indices(size_t{picture.width()} * picture.height());
+  mapToPalette(picture, palette, mapping, 0, indices.data());
+  std::vector<int> counts(palette.size());
+  for (uint8_t index : indices) ++counts.at(index);
+  return counts;
+}
+
+TEST(JudgedSampleTest, HoldsASmallFeatureOfItsOwnHue) {
+  // A large grey picture with a small red patch: the tiles spread evenly across it miss the
+  // patch wherever it sits between them, the tiles chosen for the colours they add do not.
+  for (const auto& [left, top] :
+       {std::pair{300u, 200u}, std::pair{10u, 500u}, std::pair{470u, 20u}}) {
+    const RgbaPicture picture = pictureOf(512, 512, [&](uint32_t x, uint32_t y) {
+      if (x >= left && x < left + 8 && y >= top && y < top + 8) return Rgb8{210, 20, 20};
+      const uint8_t grey = static_cast<uint8_t>(60 + (x + y) / 8);
+      return Rgb8{grey, grey, grey};
+    });
+    const std::optional<RgbaPicture> sample = sampleForJudging(picture);
+    ASSERT_TRUE(sample);
+    EXPECT_LE(uint64_t{sample->width()} * sample->height(), 32768u);
+    int red = 0;
+    for (uint32_t y = 0; y < sample->height(); ++y) {
+      for (uint32_t x = 0; x < sample->width(); ++x) red += sample->row(y)[4 * x] == 210;
+    }
+    EXPECT_GT(red, 0) << "patch at " << left << "," << top;
+  }
+}
+
+TEST(DiffusionVariantTest, DeadZoneKeepsAFlatAreaOfAPaletteColourFlat) {
+  // (30, 23, 18) rounds to levels (3, 2, 2), which stand for (32, 21, 21): every pixel owes a
+  // little, and plain diffusion pays the debt now and then with a dot of the brighter colour.
+  const RgbaPicture flat = pictureOf(64, 64, [](uint32_t, uint32_t) { return Rgb8{30, 23, 18}; });
+  const std::vector<ColourLevels> palette = {{3, 2, 2}, {6, 6, 5}, {0, 0, 0}};
+  Mapping plain{Dither::kDiffusion, Matching::kLinear};
+  EXPECT_GT(entryCounts(flat, palette, plain)[1], 0) << "the case no longer shows the debt";
+  Mapping deadZone = plain;
+  deadZone.deadZone = true;
+  EXPECT_EQ(entryCounts(flat, palette, deadZone), (std::vector<int>{64 * 64, 0, 0}));
+}
+
+TEST(DiffusionVariantTest, LightnessMatchingPaysADarkSkyInItsOwnHue) {
+  // A dark navy sky over black, dark blue, grey, dark red and dark green: matched in linear
+  // light its debts come out as pure red and green dots, colour speckle the eye picks out;
+  // matched in CIELAB with the lightness price they come out blue and neutral.
+  const RgbaPicture sky = pictureOf(96, 96, [](uint32_t, uint32_t) { return Rgb8{9, 10, 22}; });
+  const std::vector<ColourLevels> palette = {{0, 0, 0}, {0, 0, 8}, {8, 8, 8}, {8, 0, 0}, {0, 8, 0}};
+  const std::vector<int> linear =
+      entryCounts(sky, palette, {Dither::kDiffusion, Matching::kLinear});
+  EXPECT_GT(linear[3] + linear[4], 0) << "the case no longer shows the coloured speckle";
+  const std::vector<int> priced =
+      entryCounts(sky, palette, {Dither::kDiffusion, Matching::kLightness});
+  EXPECT_EQ(priced[3] + priced[4], 0);
+  EXPECT_GT(priced[1], 0) << "the sky's blue is lost";
 }
 
 }  // namespace
