@@ -353,7 +353,8 @@ bool isTransparent(const uint8_t* pixel) {
 
 // Every opaque pixel takes its nearest colour.
 void mapNearest(const RgbaPicture& picture, const PaletteColours& colours, uint32_t firstRow,
-                uint32_t endRow, uint8_t transparentIndex, uint8_t* indices) {
+                uint32_t endRow, uint8_t transparentIndex, const int16_t* forced,
+                uint8_t* indices) {
   // The answer depends on the colour alone, and neighbours often share one: the last answer
   // for each of a few thousand colours is kept, by a hash of the colour.
   std::vector<uint32_t> keys(size_t{1} << kRememberedBits, kNoKey);
@@ -361,9 +362,14 @@ void mapNearest(const RgbaPicture& picture, const PaletteColours& colours, uint3
   for (uint32_t y = firstRow; y < endRow; ++y) {
     const uint8_t* pixel = picture.row(y);
     uint8_t* out = indices + uint64_t{y} * picture.width();
+    const int16_t* mustTake = forced != nullptr ? forced + uint64_t{y} * picture.width() : nullptr;
     for (uint32_t x = 0; x < picture.width(); ++x, pixel += 4) {
       if (isTransparent(pixel)) {
         out[x] = transparentIndex;
+        continue;
+      }
+      if (mustTake != nullptr && mustTake[x] >= 0) {
+        out[x] = static_cast<uint8_t>(mustTake[x]);
         continue;
       }
       const uint32_t rgb = uint32_t{pixel[0]} << 16 | uint32_t{pixel[1]} << 8 | pixel[2];
@@ -380,7 +386,8 @@ void mapNearest(const RgbaPicture& picture, const PaletteColours& colours, uint3
 // Every opaque pixel takes the candidate of its colour's plan that the threshold matrix picks
 // at its place.
 void mapOrdered(const RgbaPicture& picture, const PaletteColours& colours, uint32_t firstRow,
-                uint32_t endRow, uint8_t transparentIndex, uint8_t* indices) {
+                uint32_t endRow, uint8_t transparentIndex, const int16_t* forced,
+                uint8_t* indices) {
   PlanCache plans(
       [&](const LinearRgb& attempt, const LinearRgb& goal) {
         return colours.matching() == Matching::kLightness ? colours.nearestPriced(attempt, goal)
@@ -390,9 +397,14 @@ void mapOrdered(const RgbaPicture& picture, const PaletteColours& colours, uint3
   for (uint32_t y = firstRow; y < endRow; ++y) {
     const uint8_t* pixel = picture.row(y);
     uint8_t* out = indices + uint64_t{y} * picture.width();
+    const int16_t* mustTake = forced != nullptr ? forced + uint64_t{y} * picture.width() : nullptr;
     for (uint32_t x = 0; x < picture.width(); ++x, pixel += 4) {
       if (isTransparent(pixel)) {
         out[x] = transparentIndex;
+        continue;
+      }
+      if (mustTake != nullptr && mustTake[x] >= 0) {
+        out[x] = static_cast<uint8_t>(mustTake[x]);
         continue;
       }
       const uint32_t rgb = uint32_t{pixel[0]} << 16 | uint32_t{pixel[1]} << 8 | pixel[2];
@@ -406,7 +418,7 @@ void mapOrdered(const RgbaPicture& picture, const PaletteColours& colours, uint3
 // lies from the pixel's.
 void diffuseErrors(const RgbaPicture& picture, const PaletteColours& colours,
                    std::span<const Share> shares, bool deadZone, uint32_t firstRow, uint32_t endRow,
-                   uint8_t transparentIndex, uint8_t* indices) {
+                   uint8_t transparentIndex, const int16_t* forced, uint8_t* indices) {
   const uint32_t width = picture.width(), height = picture.height();
   // Error carried to the row being mapped and to the row below, one pixel of margin each side.
   std::vector<LinearRgb> carried(width + 2), below(width + 2);
@@ -433,6 +445,11 @@ void diffuseErrors(const RgbaPicture& picture, const PaletteColours& colours,
       const uint32_t x = leftward ? width - 1 - step : step;
       if (isTransparent(row + 4 * size_t{x})) {
         out[x] = transparentIndex;
+        continue;
+      }
+      // A pixel that must take an entry takes it, and the error carried to it dies there.
+      if (forced != nullptr && forced[uint64_t{y} * width + x] >= 0) {
+        out[x] = static_cast<uint8_t>(forced[uint64_t{y} * width + x]);
         continue;
       }
       const LinearRgb& own = ownRow[x];
@@ -503,7 +520,8 @@ EntriesByLevels::EntriesByLevels(std::span<const ColourLevels> palette)
 }
 
 void mapToPalette(const RgbaPicture& picture, std::span<const ColourLevels> palette,
-                  const Mapping& mapping, uint8_t transparentIndex, uint8_t* indices) {
+                  const Mapping& mapping, uint8_t transparentIndex, uint8_t* indices,
+                  const int16_t* forced) {
   // A tall picture is mapped in two halves at once, each with searches of its own (they fill
   // their lookups as they go); error diffusion starts afresh at the second half's first row,
   // as it does at the first. The halves do not depend on the number of cores, so neither does
@@ -516,20 +534,38 @@ void mapToPalette(const RgbaPicture& picture, std::span<const ColourLevels> pale
     const PaletteColours colours(palette, mapping.matching);
     switch (mapping.dither) {
       case Dither::kNone:
-        mapNearest(picture, colours, firstRow, endRow, transparentIndex, indices);
+        mapNearest(picture, colours, firstRow, endRow, transparentIndex, forced, indices);
         break;
       case Dither::kOrdered:
-        mapOrdered(picture, colours, firstRow, endRow, transparentIndex, indices);
+        mapOrdered(picture, colours, firstRow, endRow, transparentIndex, forced, indices);
         break;
       case Dither::kDiffusion:
         diffuseErrors(picture, colours,
                       mapping.matching == Matching::kLightness
                           ? std::span<const Share>(kSierraLite)
                           : std::span<const Share>(kFloydSteinberg),
-                      mapping.deadZone, firstRow, endRow, transparentIndex, indices);
+                      mapping.deadZone, firstRow, endRow, transparentIndex, forced, indices);
         break;
     }
   });
+}
+
+std::vector<int16_t> entriesOfOwnLevels(const RgbaPicture& picture,
+                                        const EntriesByLevels& entries) {
+  std::array<uint8_t, 256> level{};
+  for (int v = 0; v < 256; ++v) level[v] = scaleComponent(static_cast<uint8_t>(v));
+  std::vector<int16_t> found;
+  found.reserve(size_t{picture.width()} * picture.height());
+  for (uint32_t y = 0; y < picture.height(); ++y) {
+    const uint8_t* pixel = picture.row(y);
+    for (uint32_t x = 0; x < picture.width(); ++x, pixel += 4) {
+      found.push_back(isTransparent(pixel)
+                          ? int16_t{-1}
+                          : static_cast<int16_t>(
+                                entries.find({level[pixel[0]], level[pixel[1]], level[pixel[2]]})));
+    }
+  }
+  return found;
 }
 
 void mapToOwnLevels(const RgbaPicture& picture, const EntriesByLevels& entries,

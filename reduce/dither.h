@@ -96,9 +96,15 @@ class EntriesByLevels {
 
 // Maps every opaque pixel (alpha of kOpaqueAlpha or more) of `picture` to an index of `palette`
 // and writes it to `indices` (one byte a pixel, rows top first); transparent pixels get
-// `transparentIndex`.
+// `transparentIndex`. With `forced` (one value a pixel), a pixel whose value is not negative
+// takes that index and is not dithered; error diffusion lets the error carried to it die.
 void mapToPalette(const RgbaPicture& picture, std::span<const ColourLevels> palette,
-                  const Mapping& mapping, uint8_t transparentIndex, uint8_t* indices);
+                  const Mapping& mapping, uint8_t transparentIndex, uint8_t* indices,
+                  const int16_t* forced = nullptr);
+
+// For each pixel, the entry of its own levels, or -1 for a transparent pixel or one whose levels
+// no entry has.
+std::vector<int16_t> entriesOfOwnLevels(const RgbaPicture& picture, const EntriesByLevels& entries);
 
 // Maps every opaque pixel to the entry of its own levels, which `entries` must hold.
 void mapToOwnLevels(const RgbaPicture& picture, const EntriesByLevels& entries,

@@ -213,9 +213,14 @@ class Judge {
  public:
   Judge(RgbaPicture& sample, Dither dither) : Judge(sample, dither, linearOf(sample)) {}
 
-  double score(const std::vector<ColourLevels>& palette, const Mapping& mapping) const {
+  // With `forcing`, pixels whose levels are an entry's take it, as a given palette's mapping
+  // has them.
+  double score(const std::vector<ColourLevels>& palette, const Mapping& mapping,
+               bool forcing = false) const {
     std::vector<uint8_t> indices(counts_.size());
-    mapToPalette(sample_, palette, mapping, 0, indices.data());
+    std::vector<int16_t> forced;
+    if (forcing) forced = entriesOfOwnLevels(sample_, EntriesByLevels(palette));
+    mapToPalette(sample_, palette, mapping, 0, indices.data(), forcing ? forced.data() : nullptr);
     std::vector<LinearRgb> paletteColours;
     for (const ColourLevels& levels : palette) paletteColours.push_back(levelsToLinear(levels));
     std::vector<LinearRgb> colours(indices.size());
@@ -245,10 +250,11 @@ class Judge {
 
   // The scores of several candidates, worked out at once.
   std::vector<double> scores(
-      std::span<const std::pair<const std::vector<ColourLevels>*, Mapping>> candidates) const {
+      std::span<const std::pair<const std::vector<ColourLevels>*, Mapping>> candidates,
+      bool forcing = false) const {
     std::vector<double> results(candidates.size());
     forEachInParallel(candidates.size(), [&](size_t i) {
-      results[i] = score(*candidates[i].first, candidates[i].second);
+      results[i] = score(*candidates[i].first, candidates[i].second, forcing);
     });
     return results;
   }
@@ -270,11 +276,15 @@ using Candidate = std::pair<const std::vector<ColourLevels>*, Mapping>;
 }  // namespace
 
 PaletteChoice searchPalette(const RgbaPicture& picture, const LevelHistogram& histogram, int count,
-                            bool fullColour, Dither dither) {
+                            bool fullColour, Dither dither, std::span<const ColourLevels> fixed) {
+  // Beside fixed entries, pixels of an entry's own levels take it, as the final mapping has
+  // them.
+  const bool forcing = !fixed.empty();
   std::vector<std::vector<ColourLevels>> palettes;
   auto addPalettes = [&](ClusterSpace space, std::span<const float> spreads) {
     for (std::vector<ColourLevels>& palette :
-         choosePalettes(histogram, count, fullColour, space, spreads)) {
+         forcing ? choosePalettesBeside(histogram, fixed, count, fullColour, space, spreads)
+                 : choosePalettes(histogram, count, fullColour, space, spreads)) {
       if (std::find(palettes.begin(), palettes.end(), palette) == palettes.end()) {
         palettes.push_back(std::move(palette));
       }
@@ -296,7 +306,7 @@ PaletteChoice searchPalette(const RgbaPicture& picture, const LevelHistogram& hi
   for (const std::vector<ColourLevels>& palette : palettes) {
     candidates.push_back({&palette, mappings.front()});
   }
-  const std::vector<double> firstScores = judge.scores(candidates);
+  const std::vector<double> firstScores = judge.scores(candidates, forcing);
   std::vector<size_t> ranked(palettes.size());
   std::iota(ranked.begin(), ranked.end(), 0);
   std::stable_sort(ranked.begin(), ranked.end(),
@@ -310,7 +320,7 @@ PaletteChoice searchPalette(const RgbaPicture& picture, const LevelHistogram& hi
       candidates.push_back({&palettes[ranked[r]], mappings[m]});
     }
   }
-  const std::vector<double> otherScores = judge.scores(candidates);
+  const std::vector<double> otherScores = judge.scores(candidates, forcing);
   for (size_t i = 0; i < candidates.size(); ++i) {
     if (otherScores[i] < bestScore) {
       bestScore = otherScores[i];
@@ -325,7 +335,7 @@ PaletteChoice searchPalette(const RgbaPicture& picture, const LevelHistogram& hi
   if (best.palette.size() > refinedUpTo) return best;
   for (int sweep = 0; sweep < kRefinementSweeps; ++sweep) {
     bool improved = false;
-    for (size_t i = 0; i < best.palette.size(); ++i) {
+    for (size_t i = fixed.size(); i < best.palette.size(); ++i) {
       std::vector<std::vector<ColourLevels>> trials;
       for (const ColourLevels& moved : neighbourColours(best.palette[i], fullColour)) {
         if (std::find(best.palette.begin(), best.palette.end(), moved) != best.palette.end()) {
@@ -338,7 +348,7 @@ PaletteChoice searchPalette(const RgbaPicture& picture, const LevelHistogram& hi
       for (const std::vector<ColourLevels>& trial : trials) {
         candidates.push_back({&trial, best.mapping});
       }
-      const std::vector<double> trialScores = judge.scores(candidates);
+      const std::vector<double> trialScores = judge.scores(candidates, forcing);
       for (size_t t = 0; t < trials.size(); ++t) {
         if (trialScores[t] < bestScore) {
           bestScore = trialScores[t];
@@ -350,6 +360,19 @@ PaletteChoice searchPalette(const RgbaPicture& picture, const LevelHistogram& hi
     if (!improved) break;
   }
   return best;
+}
+
+Mapping chooseMapping(const RgbaPicture& picture, std::span<const ColourLevels> palette,
+                      Dither dither) {
+  const std::vector<Mapping> mappings = mappingVariants(dither);
+  std::optional<RgbaPicture> sample = sampleForJudging(picture);
+  if (!sample || mappings.size() == 1) return mappings.front();
+  const Judge judge(*sample, dither);
+  const std::vector<ColourLevels> colours(palette.begin(), palette.end());
+  std::vector<Candidate> candidates;
+  for (const Mapping& mapping : mappings) candidates.push_back({&colours, mapping});
+  const std::vector<double> scores = judge.scores(candidates, true);
+  return mappings[std::min_element(scores.begin(), scores.end()) - scores.begin()];
 }
 
 }  // namespace quillpix

@@ -5,6 +5,7 @@
 #define QUILLPIX_REDUCE_PALETTE_SEARCH_H_
 
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "image/colour.h"
@@ -27,9 +28,16 @@ std::optional<RgbaPicture> sampleForJudging(const RgbaPicture& picture);
 // The palette of at most `count` allowed colours, and the variant of `dither`, that give the
 // picture the least error on a sample of it, by the blurred distance (blurred_error.h) and the
 // eye model (eye_error.h) together. For pictures whose
-// colours fit, choosePalette's exact palette is not looked at here.
+// colours fit, choosePalette's exact palette is not looked at here. With `fixed` entries, every
+// palette begins with them and only the colours after them are chosen (choosePalettesBeside).
 PaletteChoice searchPalette(const RgbaPicture& picture, const LevelHistogram& histogram, int count,
-                            bool fullColour, Dither dither);
+                            bool fullColour, Dither dither,
+                            std::span<const ColourLevels> fixed = {});
+
+// The variant of `dither` that maps the picture onto `palette` with the least error, judged on a
+// sample as searchPalette judges, pixels whose levels are an entry's taking it.
+Mapping chooseMapping(const RgbaPicture& picture, std::span<const ColourLevels> palette,
+                      Dither dither);
 
 }  // namespace quillpix
 

@@ -252,8 +252,10 @@ class WuSplitter {
 // Lloyd's k-means over the histogram's cells, each centre snapped to an allowed colour after
 // every update so that the palette is optimised where it will really lie. A centre that loses
 // all its cells, or snaps onto another's colour, moves to the cell served worst.
+// The first `fixedCount` centres stay where they are; cells still go to them when they are
+// nearest.
 std::vector<int> refine(const std::vector<WeightedPoint>& cells, std::vector<int> centres,
-                        const TargetColours& targets) {
+                        const TargetColours& targets, size_t fixedCount = 0) {
   constexpr int kMaxRounds = 24;
   const std::vector<Point>& grid = targets.grid();
   std::vector<double> error(cells.size());
@@ -274,7 +276,8 @@ std::vector<int> refine(const std::vector<WeightedPoint>& cells, std::vector<int
     }
     std::vector<bool> taken(kGridCells, false);
     std::vector<int> next(centres.size(), -1);
-    for (size_t c = 0; c < centres.size(); ++c) {
+    for (size_t c = 0; c < fixedCount; ++c) next[c] = centres[c], taken[centres[c]] = true;
+    for (size_t c = fixedCount; c < centres.size(); ++c) {
       if (sums[c].weight <= 0) continue;
       const int colour = targets.nearest(sums[c].mean());
       if (!taken[colour]) next[c] = colour, taken[colour] = true;
@@ -429,6 +432,91 @@ std::vector<std::vector<ColourLevels>> choosePalettes(const LevelHistogram& hist
       int moved = targets.nearest({mean.x + scale * (p.x - mean.x), mean.y + scale * (p.y - mean.y),
                                    mean.z + scale * (p.z - mean.z)});
       if (used[moved]) moved = centre;
+      if (!used[moved]) spreadPalette.push_back(cellLevels(moved)), used[moved] = true;
+    }
+    palettes.push_back(std::move(spreadPalette));
+  }
+  return palettes;
+}
+
+std::vector<std::vector<ColourLevels>> choosePalettesBeside(const LevelHistogram& histogram,
+                                                            std::span<const ColourLevels> fixed,
+                                                            int count, bool fullColour,
+                                                            ClusterSpace space,
+                                                            std::span<const float> spreads) {
+  std::vector<ColourLevels> palette(fixed.begin(), fixed.end());
+  const size_t freeCount = count > static_cast<int>(fixed.size()) ? count - fixed.size() : 0;
+  std::vector<bool> taken(kGridCells, false);
+  for (const ColourLevels& levels : fixed) taken[cellIndex(levels)] = true;
+  // The picture's own colours that no fixed entry has, when they fit: the palette is exact.
+  std::vector<ColourLevels> missing;
+  for (const LevelHistogram::Cell& cell : histogram.cells()) {
+    if (!taken[cellIndex(cell.levels)]) missing.push_back(cell.levels);
+  }
+  const bool missingAllowed =
+      fullColour || std::all_of(missing.begin(), missing.end(), isCutColour);
+  if (missing.size() <= freeCount && missingAllowed) {
+    palette.insert(palette.end(), missing.begin(), missing.end());
+    return {palette};
+  }
+  const TargetColours targets(fullColour, space);
+  const std::vector<Point>& grid = targets.grid();
+  if (!fullColour) {
+    std::vector<ColourLevels> unused;
+    for (uint8_t r = 0; r <= 24; r += 8) {
+      for (uint8_t g = 0; g <= 24; g += 8) {
+        for (uint8_t b = 0; b <= 24; b += 8) {
+          if (!taken[cellIndex({r, g, b})]) unused.push_back({r, g, b});
+        }
+      }
+    }
+    if (unused.size() <= freeCount) {
+      palette.insert(palette.end(), unused.begin(), unused.end());
+      return {palette};
+    }
+  }
+
+  // The variance-splitting start sees each cell weighted by how badly the fixed entries serve
+  // it, so that the new colours go where they are missing rather than beside the fixed ones.
+  const std::vector<WeightedPoint> points = histogramPoints(histogram, space);
+  std::vector<WeightedPoint> unserved = points;
+  for (WeightedPoint& p : unserved) {
+    float nearest = std::numeric_limits<float>::max();
+    for (const ColourLevels& levels : fixed) {
+      nearest = std::min(nearest, squaredDistance(grid[cellIndex(levels)], p.point));
+    }
+    p.weight *= nearest;
+  }
+  std::vector<int> centres;
+  for (const ColourLevels& levels : fixed) centres.push_back(cellIndex(levels));
+  for (const Point& mean : WuSplitter(histogram, unserved).split(static_cast<int>(freeCount))) {
+    const int cell = targets.nearest(mean);
+    if (!taken[cell]) centres.push_back(cell), taken[cell] = true;
+  }
+  centres = refine(points, centres, targets, fixed.size());
+  std::vector<std::vector<ColourLevels>> palettes(1, palette);
+  for (size_t c = fixed.size(); c < centres.size(); ++c) {
+    palettes[0].push_back(cellLevels(centres[c]));
+  }
+
+  // As in choosePalettes, the spreads move the new colours out from the picture's mean.
+  Moments all;
+  for (const WeightedPoint& p : points) {
+    all.weight += p.weight, all.x += p.weight * p.point.x, all.y += p.weight * p.point.y;
+    all.z += p.weight * p.point.z;
+  }
+  if (all.weight <= 0) return palettes;
+  const Point mean = all.mean();
+  for (float spread : spreads) {
+    const float scale = 1 + spread;
+    std::vector<bool> used(kGridCells, false);
+    for (const ColourLevels& levels : fixed) used[cellIndex(levels)] = true;
+    std::vector<ColourLevels> spreadPalette = palette;
+    for (size_t c = fixed.size(); c < centres.size(); ++c) {
+      const Point& p = grid[centres[c]];
+      int moved = targets.nearest({mean.x + scale * (p.x - mean.x), mean.y + scale * (p.y - mean.y),
+                                   mean.z + scale * (p.z - mean.z)});
+      if (used[moved]) moved = centres[c];
       if (!used[moved]) spreadPalette.push_back(cellLevels(moved)), used[moved] = true;
     }
     palettes.push_back(std::move(spreadPalette));

@@ -57,6 +57,16 @@ std::vector<std::vector<ColourLevels>> choosePalettes(const LevelHistogram& hist
                                                       bool fullColour, ClusterSpace space,
                                                       std::span<const float> spreads);
 
+// Palettes that begin with `fixed` and add at most `count - fixed.size()` colours, each
+// different from the others and from the fixed ones: the picture's own colours that no fixed
+// entry has when they fit, else colours clustered as choosePalettes clusters them, with the
+// fixed entries serving the cells nearest to them. Spreads move only the added colours.
+std::vector<std::vector<ColourLevels>> choosePalettesBeside(const LevelHistogram& histogram,
+                                                            std::span<const ColourLevels> fixed,
+                                                            int count, bool fullColour,
+                                                            ClusterSpace space,
+                                                            std::span<const float> spreads);
+
 // The first palette of choosePalettes, clustered in OKLab.
 std::vector<ColourLevels> choosePalette(const LevelHistogram& histogram, int count,
                                         bool fullColour);

@@ -1,0 +1,134 @@
+#include "reduce/palette_mapping.h"
+
+#include <array>
+
+#include "reduce/palette_search.h"
+#include "reduce/quantizer.h"
+
+namespace quillpix {
+namespace {
+
+// The colour of an entry kept for transparent pixels, and of any entry that only fills the
+// palette up to it.
+constexpr ColourLevels kUnusedColour = {0, 0, 0};
+
+}  // namespace
+
+MappingStatus mapOntoPalette(const RgbaPicture& picture, const uint8_t* sourceIndices,
+                             std::span<const ColourLevels> palette,
+                             const PaletteMappingOptions& options, MappedPicture& mapped) {
+  const LevelHistogram histogram(picture);
+  mapped.transparent = histogram.hasTransparentPixels();
+  mapped.distinctColours = histogram.distinctColours();
+  const size_t background = options.backgroundIndex;
+  if (mapped.transparent && background >= palette.size()) {
+    return MappingStatus::kBackgroundBeyondPalette;
+  }
+  // The entries opaque pixels may take (all but the background's when some pixels are
+  // transparent; all when that leaves none), and where each stands in the palette.
+  std::vector<ColourLevels> usable;
+  std::vector<uint8_t> place;
+  std::vector<int> usableAt(palette.size(), -1);
+  for (size_t i = 0; i < palette.size(); ++i) {
+    if (mapped.transparent && i == background && palette.size() > 1) continue;
+    usableAt[i] = static_cast<int>(usable.size());
+    usable.push_back(palette[i]);
+    place.push_back(static_cast<uint8_t>(i));
+  }
+
+  // Each opaque pixel whose levels an entry has: its own index's entry when that has them.
+  std::vector<int16_t> forced = entriesOfOwnLevels(picture, EntriesByLevels(usable));
+  std::array<uint8_t, 256> level{};
+  for (int v = 0; v < 256; ++v) level[v] = scaleComponent(static_cast<uint8_t>(v));
+  const uint32_t width = picture.width();
+  bool exact = true;
+  for (uint32_t y = 0; y < picture.height(); ++y) {
+    const uint8_t* pixel = picture.row(y);
+    for (uint32_t x = 0; x < width; ++x, pixel += 4) {
+      if (pixel[3] < kOpaqueAlpha) continue;
+      const size_t at = uint64_t{y} * width + x;
+      if (sourceIndices != nullptr && sourceIndices[at] < palette.size()) {
+        const int own = usableAt[sourceIndices[at]];
+        const ColourLevels levels = {level[pixel[0]], level[pixel[1]], level[pixel[2]]};
+        if (own >= 0 && palette[sourceIndices[at]] == levels)
+          forced[at] = static_cast<int16_t>(own);
+      }
+      exact = exact && forced[at] >= 0;
+    }
+  }
+  mapped.exact = exact;
+
+  // Transparent pixels are marked with an index no usable entry has (there are at most 255 of
+  // them when some pixels are transparent).
+  const uint8_t transparentMark = 0xFF;
+  const uint64_t pixelCount = uint64_t{width} * picture.height();
+  std::optional<ByteBuffer> indices = ByteBuffer::allocate(static_cast<size_t>(pixelCount));
+  if (!indices) return MappingStatus::kNoMemory;
+  if (exact) {
+    for (size_t i = 0; i < pixelCount; ++i) {
+      indices->data()[i] = forced[i] >= 0 ? static_cast<uint8_t>(forced[i]) : transparentMark;
+    }
+  } else {
+    const Mapping mapping = chooseMapping(picture, usable, options.dither);
+    mapToPalette(picture, usable, mapping, transparentMark, indices->data(), forced.data());
+  }
+  for (size_t i = 0; i < pixelCount; ++i) {
+    uint8_t& index = indices->data()[i];
+    index = mapped.transparent && index == transparentMark ? static_cast<uint8_t>(background)
+                                                           : place[index];
+  }
+  const double errorSum = sumOfErrors(picture, palette, indices->data());
+  mapped.meanError =
+      histogram.opaquePixels() > 0 ? 100.0 * errorSum / double(histogram.opaquePixels()) : 0;
+
+  std::optional<PixelBlock> block =
+      PixelBlock::allocate(picture.height(), workWidthFor(width, options.nibbles));
+  if (!block) return MappingStatus::kNoMemory;
+  for (uint32_t y = 0; y < picture.height(); ++y) {
+    const uint8_t* source = indices->data() + uint64_t{y} * width;
+    uint8_t* row = block->rowToFill(y);
+    std::fill(row, row + block->rowLength(), 0);
+    for (uint32_t x = 0; x < width; ++x) {
+      if (options.nibbles) {
+        setNibble(row, x, source[x]);
+      } else {
+        row[x] = source[x];
+      }
+    }
+  }
+  mapped.block = std::move(*block);
+  return MappingStatus::kDone;
+}
+
+MappingStatus buildBeside(const RgbaPicture& picture, std::span<const ColourLevels> fixed,
+                          int count, bool fullColour, Dither dither, uint8_t backgroundIndex,
+                          std::vector<ColourLevels>& palette) {
+  const LevelHistogram histogram(picture);
+  const bool transparent = histogram.hasTransparentPixels();
+  const size_t background = backgroundIndex;
+  if (transparent && background >= static_cast<size_t>(count)) {
+    return MappingStatus::kBackgroundBeyondPalette;
+  }
+  // The fixed entries opaque pixels may take, and how many colours may be added to them.
+  std::vector<ColourLevels> serving(fixed.begin(), fixed.end());
+  const bool fixedBackground = transparent && background < fixed.size() && fixed.size() > 1;
+  if (fixedBackground) serving.erase(serving.begin() + static_cast<ptrdiff_t>(background));
+  const bool ownBackground = transparent && background >= fixed.size();
+  const int added = count - static_cast<int>(fixed.size()) - (ownBackground ? 1 : 0);
+  palette = serving;
+  if (added > 0 && histogram.opaquePixels() > 0) {
+    palette = searchPalette(picture, histogram, static_cast<int>(serving.size()) + added,
+                            fullColour, dither, serving)
+                  .palette;
+  }
+  if (fixedBackground) {
+    palette.insert(palette.begin() + static_cast<ptrdiff_t>(background), fixed[background]);
+  }
+  if (ownBackground) {
+    while (palette.size() < background) palette.push_back(kUnusedColour);
+    palette.insert(palette.begin() + static_cast<ptrdiff_t>(background), kUnusedColour);
+  }
+  return MappingStatus::kDone;
+}
+
+}  // namespace quillpix
