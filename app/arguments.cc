@@ -15,6 +15,8 @@ bool isSpace(char c) {
 
 constexpr std::string_view kColoursSwitch = "--colors";
 constexpr std::string_view kDitherSwitch = "--dither";
+constexpr std::string_view kPaletteSwitch = "--palette";
+constexpr std::string_view kSavePaletteSwitch = "--save-palette";
 
 // The value of a --name=value switch, or nothing when `argument` is not that switch. The name
 // alone counts as the switch with no value.
@@ -89,6 +91,21 @@ ConversionSettings scanArguments(std::span<const char* const> arguments) {
         settings.switchError =
             "Error: --dither takes none, ordered or diffusion, as in --dither=ordered.\n";
       }
+    } else if (std::optional<std::string_view> value = switchValue(argument, kPaletteSwitch)) {
+      if (!value->empty()) settings.paletteFile = std::string(*value);
+      if (value->empty() && settings.switchError.empty()) {
+        settings.switchError = "Error: --palette takes a palette file, as in --palette=game.gpl.\n";
+      }
+    } else if (std::optional<std::string_view> value = switchValue(argument, kSavePaletteSwitch)) {
+      const std::optional<PaletteOutput> format = paletteOutputForName(*value);
+      if (format) {
+        settings.savePaletteFile = std::string(*value);
+        settings.savePaletteFormat = *format;
+      } else if (settings.switchError.empty()) {
+        settings.switchError =
+            "Error: --save-palette takes a file name ending in .gpl, .pal, .hex, .act or .png, "
+            "as in --save-palette=game.gpl.\n";
+      }
     } else if (argument == "--bg") {
       if (next + 1 < arguments.size()) {
         settings.backgroundIndex = parseBackgroundIndex(arguments[next + 1]);
@@ -118,6 +135,8 @@ void printUsage(std::FILE* out) {
   std::fputs("  --colors=N  build a palette of at most N colors (2 to 256) from the picture\n",
              out);
   std::fputs("  --dither=M  with --colors: none, ordered or diffusion (default diffusion)\n", out);
+  std::fputs("  --palette=F  map the picture onto the palette in file F, its order kept\n", out);
+  std::fputs("  --save-palette=F  also write the palette to F (.gpl .pal .hex .act .png)\n", out);
 }
 
 void printSettings(const ConversionSettings& settings, std::FILE* out) {

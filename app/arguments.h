@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "convert/given_palette.h"
 #include "reduce/dither.h"
 
 namespace quillpix {
@@ -23,6 +24,9 @@ struct ConversionSettings {
   bool usageRequested = false;   // --bg with nothing after it
   std::optional<int> colours;    // --colors=N: build a palette of at most N colours
   Dither dither = Dither::kDiffusion;
+  std::optional<std::string> paletteFile;      // --palette=FILE: map onto the palette in FILE
+  std::optional<std::string> savePaletteFile;  // --save-palette=FILE: also write the palette
+  PaletteOutput savePaletteFormat = PaletteOutput::kGimp;  // as the extension of FILE names
   std::string switchError;  // the error line for a switch given a value it does not take
 };
 

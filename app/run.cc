@@ -1,17 +1,38 @@
 #include "app/run.h"
 
 #include "app/arguments.h"
+#include "base/input_file.h"
 #include "convert/conversion.h"
 #include "convert/report.h"
 
 namespace quillpix {
 
+namespace {
+
+// The name a saved GIMP palette gives itself: the file's name without folder or extension.
+std::string paletteNameOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  const size_t dot = name.rfind('.');
+  if (dot != std::string::npos && dot > 0) name.resize(dot);
+  return name;
+}
+
+}  // namespace
+
 int runQuillpix(std::span<const char* const> arguments, std::FILE* out) {
-  const ConversionSettings settings = scanArguments(arguments);
+  ConversionSettings settings = scanArguments(arguments);
   printBanner(out);
   if (!settings.inputFileName || settings.usageRequested) {
     printUsage(out);
     return kExitSuccess;
+  }
+  const std::string& inputName = *settings.inputFileName;
+  // Writing the palette over the picture it comes from would lose the picture.
+  if (settings.switchError.empty() && settings.savePaletteFile &&
+      isSameFile(*settings.savePaletteFile, inputName)) {
+    settings.switchError =
+        "Error: --save-palette=" + *settings.savePaletteFile + " would replace the input file.\n";
   }
   if (!settings.switchError.empty()) {
     std::fputs(settings.switchError.c_str(), out);
@@ -20,14 +41,26 @@ int runQuillpix(std::span<const char* const> arguments, std::FILE* out) {
   printSettings(settings, out);
 
   // Each step prints its own section and its own error message.
-  const std::string& inputName = *settings.inputFileName;
+  ConversionOptions options;
+  if (settings.paletteFile) {
+    options.givenPalette = readPaletteFileNamed(*settings.paletteFile, out);
+    if (!options.givenPalette) return kExitFailure;
+    options.givenPaletteName = *settings.paletteFile;
+    const size_t fixed = options.givenPalette->colours.size();
+    if (settings.colours && static_cast<size_t>(*settings.colours) <= fixed) {
+      std::fprintf(out, "Error: --colors=%d leaves no room beside the %zu colors of %s.\n",
+                   *settings.colours, fixed, settings.paletteFile->c_str());
+      return kExitFailure;
+    }
+  }
   std::optional<ByteBuffer> fileImage = readInputFile(inputName, out);
   if (!fileImage) return kExitFailure;
-  ConversionOptions options;
   options.debug = settings.debug;
   options.fullColour = settings.fullColour;
   options.backgroundIndex = settings.backgroundIndex;
   options.backgroundGiven = settings.backgroundGiven;
+  options.dither = settings.dither;
+  options.mapAsGiven = settings.savePaletteFile.has_value();
   if (settings.colours) {
     ReductionOptions reduction;
     reduction.colours = *settings.colours;
@@ -39,8 +72,18 @@ int runQuillpix(std::span<const char* const> arguments, std::FILE* out) {
   std::optional<ConvertedImage> image =
       convertFileImage(std::move(*fileImage), inputName, options, out);
   if (!image) return kExitFailure;
-  if (!writeOutputFile(inputName, *image, out)) return kExitFailure;
-  return kExitSuccess;
+  if (!settings.savePaletteFile) {
+    return writeOutputFile(inputName, *image, out) ? kExitSuccess : kExitFailure;
+  }
+  const std::string& paletteName = *settings.savePaletteFile;
+  std::optional<std::vector<uint8_t>> paletteBytes =
+      encodeSavedPalette(*image, settings.savePaletteFormat, paletteNameOf(paletteName));
+  if (!paletteBytes) {
+    printWriteFailure(paletteName, out);
+    return kExitFailure;
+  }
+  const PaletteToSave palette{paletteName, std::move(*paletteBytes)};
+  return writeOutputFile(inputName, *image, out, &palette) ? kExitSuccess : kExitFailure;
 }
 
 }  // namespace quillpix

@@ -65,17 +65,32 @@ int createTemporaryFile(const std::string& target, std::string& temporaryName) {
 
 }  // namespace
 
-bool replaceFileContents(const std::string& path, std::span<const std::span<const uint8_t>> parts) {
-  std::string temporaryName;
-  int fd = createTemporaryFile(path, temporaryName);
-  if (fd < 0) return false;
-  bool written = writeAll(fd, parts);
-  written = (::close(fd) == 0) && written;
-  if (!written || std::rename(temporaryName.c_str(), path.c_str()) != 0) {
-    ::unlink(temporaryName.c_str());
+StagedFile::StagedFile(const std::string& path, std::span<const std::span<const uint8_t>> parts)
+    : path_(path) {
+  int fd = createTemporaryFile(path, temporaryName_);
+  if (fd < 0) return;
+  const bool complete = writeAll(fd, parts);
+  written_ = (::close(fd) == 0) && complete;
+  if (!written_) ::unlink(temporaryName_.c_str());
+}
+
+StagedFile::~StagedFile() {
+  if (written_) ::unlink(temporaryName_.c_str());
+}
+
+bool StagedFile::commit() {
+  if (!written_) return false;
+  written_ = false;
+  if (std::rename(temporaryName_.c_str(), path_.c_str()) != 0) {
+    ::unlink(temporaryName_.c_str());
     return false;
   }
   return true;
+}
+
+bool replaceFileContents(const std::string& path, std::span<const std::span<const uint8_t>> parts) {
+  StagedFile staged(path, parts);
+  return staged.commit();
 }
 
 }  // namespace quillpix

@@ -137,6 +137,12 @@ LoadedFile loadFileImage(const std::string& fileName, uint64_t maxLength) {
   return loaded;
 }
 
+bool isSameFile(const std::string& first, const std::string& second) {
+  struct stat a, b;
+  return ::stat(first.c_str(), &a) == 0 && ::stat(second.c_str(), &b) == 0 &&
+         a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
 std::optional<ByteBuffer> makeFileImage(std::span<const uint8_t> bytes) {
   std::optional<ByteBuffer> image = ByteBuffer::allocate(bytes.size() + 1);
   if (!image) return std::nullopt;

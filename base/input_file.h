@@ -72,6 +72,9 @@ struct LoadedFile {
 // before this returns.
 LoadedFile loadFileImage(const std::string& fileName, uint64_t maxLength = UINT64_MAX);
 
+// True when both names lead to one existing file.
+bool isSameFile(const std::string& first, const std::string& second);
+
 // A file image as loadFileImage makes it, from bytes already in memory: the bytes followed by
 // one 0. Nothing when memory is short.
 std::optional<ByteBuffer> makeFileImage(std::span<const uint8_t> bytes);

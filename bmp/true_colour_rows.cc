@@ -1,6 +1,7 @@
 #include "bmp/true_colour_rows.h"
 
 #include "base/byte_order.h"
+#include "bmp/bmp_rows.h"
 
 namespace quillpix {
 namespace {
@@ -78,6 +79,18 @@ void decodeTrueColourRows(const StoredRows& stored, const ChannelMasks& masks,
       out[3] = alpha.value(pixel, 255);
     }
   }
+}
+
+TrueColourStatus decodeTrueColourPicture(const BmpImage& image,
+                                         std::optional<RgbaPicture>& picture) {
+  const RowLayout layout = computeRowLayout(image);
+  const std::optional<ChannelMasks> masks = channelMasks(image);
+  const StoredRows stored = storedRowsOf(image, layout);
+  if (!masks || !storedRowsFit(stored, layout.rows)) return TrueColourStatus::kBeyondFile;
+  picture = RgbaPicture::allocate(image.biWidth, layout.rows);
+  if (!picture) return TrueColourStatus::kNoMemory;
+  decodeTrueColourRows(stored, *masks, *picture);
+  return TrueColourStatus::kDecoded;
 }
 
 }  // namespace quillpix

@@ -28,6 +28,13 @@ std::optional<ChannelMasks> channelMasks(const BmpImage& image);
 void decodeTrueColourRows(const StoredRows& stored, const ChannelMasks& masks,
                           RgbaPicture& picture);
 
+enum class TrueColourStatus { kDecoded, kBeyondFile, kNoMemory };
+
+// The pixels of an uncompressed 16-, 24- or 32-bit image, top row first, in `picture`
+// (allocated here). kBeyondFile when its masks or rows lie beyond the file.
+TrueColourStatus decodeTrueColourPicture(const BmpImage& image,
+                                         std::optional<RgbaPicture>& picture);
+
 }  // namespace quillpix
 
 #endif  // QUILLPIX_BMP_TRUE_COLOUR_ROWS_H_

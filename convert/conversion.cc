@@ -1,11 +1,14 @@
 #include "convert/conversion.h"
 
+#include <array>
+
 #include "base/file_replace.h"
 #include "bmp/bmp_rows.h"
 #include "bmp/colour_table.h"
 #include "bmp/true_colour_rows.h"
 #include "convert/report.h"
 #include "png/png_image.h"
+#include "reduce/palette_mapping.h"
 #include "vkm/vkm_writer.h"
 
 namespace quillpix {
@@ -53,12 +56,19 @@ ConversionError rowsError(RowsError error) {
   return ConversionError::kNoMemory;
 }
 
-// The output rows of a reduced picture: two pixels a byte for 16 colours or fewer.
-RowLayout reducedLayout(const ReductionOptions& reduction, uint32_t width, uint32_t rows,
-                        uint32_t sourceRowSize) {
+// Whether the rows of a built or given palette's picture hold two pixels a byte: for palettes of
+// 16 colours or fewer (--colors=N counts N).
+bool outputInNibbles(const ConversionOptions& options) {
+  if (options.reduction) return options.reduction->colours <= 16;
+  return options.givenPalette && options.givenPalette->colours.size() <= 16;
+}
+
+// The output rows of a picture mapped onto a built or given palette.
+RowLayout mappedLayout(const ConversionOptions& options, uint32_t width, uint32_t rows,
+                       uint32_t sourceRowSize) {
   RowLayout layout;
   layout.width = width;
-  layout.workWidth = workWidthFor(width, reduction.colours <= 16);
+  layout.workWidth = workWidthFor(width, outputInNibbles(options));
   layout.rowSize = sourceRowSize;
   layout.rows = rows;
   return layout;
@@ -76,8 +86,15 @@ void finish(Conversion& conversion, std::vector<Rgb8> colours, const ConversionO
   conversion.paletteColours = std::move(colours);
 }
 
-// Builds the palette of a true-colour picture and maps its pixels. `output` is the geometry of
-// the reduced rows, already checked.
+void failMapping(Conversion& conversion, MappingStatus status) {
+  conversion.layout.reset();
+  fail(conversion,
+       status == MappingStatus::kNoMemory ? ConversionError::kNoMemory
+                                          : ConversionError::kBackgroundBeyondPalette,
+       ReportStage::kAfterHeader);
+}
+
+// Builds the palette of a true-colour picture and maps its pixels.
 void finishReduction(Conversion& conversion, const RgbaPicture& picture,
                      const ConversionOptions& options) {
   const ReductionOptions& reduction = *options.reduction;
@@ -92,12 +109,69 @@ void finishReduction(Conversion& conversion, const RgbaPicture& picture,
       conversion.layout.reset();
       return fail(conversion, ConversionError::kBackgroundBeyondPalette, ReportStage::kAfterHeader);
   }
+  if (options.mapAsGiven && !reduced.exact) {
+    MappedPicture mapped;
+    const PaletteMappingOptions mapping = {reduction.dither, reduced.backgroundIndex,
+                                           reduction.colours <= 16};
+    const MappingStatus status = mapOntoPalette(picture, nullptr, reduced.palette, mapping, mapped);
+    if (status != MappingStatus::kDone) return failMapping(conversion, status);
+    reduced.block = std::move(mapped.block);
+    reduced.meanError = mapped.meanError;
+  }
   std::vector<Rgb8> colours;
   for (const ColourLevels& levels : reduced.palette) colours.push_back(expandLevels(levels));
   conversion.reduction = ReductionSummary{reduced.distinctColours, colours.size(),
                                           reduced.meanError, reduced.exact, reduction.dither};
   finish(conversion, std::move(colours), options, reduced.backgroundIndex,
          reduction.colours <= 16 ? 4 : 8, std::move(reduced.block));
+  if (reduced.transparent) conversion.image.transparentIndex = reduced.backgroundIndex;
+}
+
+// Maps the picture onto the given palette, with colours built beside it for --colors. A
+// palette picture's `indices` (one a pixel, or empty) keep pixels on entries of their own index.
+void finishGivenPalette(Conversion& conversion, const RgbaPicture& picture,
+                        const ByteBuffer& indices, const ConversionOptions& options) {
+  const GivenPalette& given = *options.givenPalette;
+  std::vector<ColourLevels> palette;
+  for (const Rgb8& colour : given.colours) {
+    const ColourLevels levels = levelsOf(colour);
+    palette.push_back(options.fullColour ? levels : cutLevels(levels));
+  }
+  const uint8_t background = backgroundIndexOf(options);
+  const Dither dither = options.reduction ? options.reduction->dither : options.dither;
+  if (options.reduction) {
+    const std::vector<ColourLevels> fixed = palette;
+    const MappingStatus status = buildBeside(picture, fixed, options.reduction->colours,
+                                             options.fullColour, dither, background, palette);
+    if (status != MappingStatus::kDone) return failMapping(conversion, status);
+  }
+  const bool nibbles = outputInNibbles(options);
+  MappedPicture mapped;
+  const MappingStatus status =
+      mapOntoPalette(picture, indices.size() > 0 ? indices.data() : nullptr, palette,
+                     PaletteMappingOptions{dither, background, nibbles}, mapped);
+  if (status != MappingStatus::kDone) return failMapping(conversion, status);
+  std::vector<Rgb8> colours = given.colours;
+  for (size_t i = given.colours.size(); i < palette.size(); ++i) {
+    colours.push_back(expandLevels(palette[i]));
+  }
+  conversion.reduction = ReductionSummary{mapped.distinctColours, colours.size(), mapped.meanError,
+                                          mapped.exact, dither};
+  finish(conversion, std::move(colours), options, background, nibbles ? 4 : 8,
+         std::move(mapped.block));
+  if (mapped.transparent) conversion.image.transparentIndex = background;
+}
+
+// The index of every pixel of a palette picture's rows, one a byte.
+std::optional<ByteBuffer> indicesOf(const PixelBlock& block, uint32_t width, bool nibbles) {
+  std::optional<ByteBuffer> indices = ByteBuffer::allocate(uint64_t{width} * block.rows());
+  if (!indices) return std::nullopt;
+  for (uint32_t y = 0; y < block.rows(); ++y) {
+    const uint8_t* row = block.row(y);
+    uint8_t* out = indices->data() + uint64_t{y} * width;
+    for (uint32_t x = 0; x < width; ++x) out[x] = nibbles ? nibbleAt(row, x) : row[x];
+  }
+  return indices;
 }
 
 // A palette image's pixels as colours: each index takes its table entry (black beyond the
@@ -118,6 +192,17 @@ std::optional<RgbaPicture> expandIndices(const PixelBlock& block, uint32_t width
   return picture;
 }
 
+// True when some pixel of the block has `index`.
+bool blockHasIndex(const PixelBlock& block, uint32_t width, bool nibbles, uint8_t index) {
+  for (uint32_t y = 0; y < block.rows(); ++y) {
+    const uint8_t* row = block.row(y);
+    for (uint32_t x = 0; x < width; ++x) {
+      if ((nibbles ? nibbleAt(row, x) : row[x]) == index) return true;
+    }
+  }
+  return false;
+}
+
 bool isIndexDepth(uint16_t bits) {
   return bits == 1 || bits == 2 || bits == 4 || bits == 8;
 }
@@ -126,16 +211,15 @@ bool isTrueColourDepth(uint16_t bits) {
   return bits == 16 || bits == 24 || bits == 32;
 }
 
-// The pixels of a BMP as colours, for --colors: a palette image's indices looked up in its
-// table, or true-colour rows decoded. Records the failure and gives nothing when they cannot be
-// read.
-std::optional<RgbaPicture> readBmpPicture(Conversion& conversion,
-                                          const ConversionOptions& options) {
+// The pixels of a BMP as colours, for --colors and --palette: a palette image's indices looked
+// up in its table (and, with `indices`, kept there one a byte), or true-colour rows decoded.
+// Records the failure and gives nothing when they cannot be read.
+std::optional<RgbaPicture> readBmpPicture(Conversion& conversion, const ConversionOptions& options,
+                                          ByteBuffer* indices) {
   const BmpImage& image = conversion.bmp;
   const uint16_t bits = image.biBitCount;
   const RowLayout layout = computeRowLayout(image);
-  const RowLayout output =
-      reducedLayout(*options.reduction, image.biWidth, layout.rows, layout.rowSize);
+  const RowLayout output = mappedLayout(options, image.biWidth, layout.rows, layout.rowSize);
   std::optional<std::vector<Rgb8>> table;
   if (isIndexDepth(bits)) {
     table = readColourTable(image);
@@ -156,15 +240,15 @@ std::optional<RgbaPicture> readBmpPicture(Conversion& conversion,
   if (table) {
     const DecodedRows decoded = decodeIndexRows(image, layout, options.backgroundIndex);
     if (!decoded.block) return failInRows(rowsError(decoded.error));
-    picture = expandIndices(*decoded.block, image.biWidth, bits, *table);
-  } else {
-    const std::optional<ChannelMasks> masks = channelMasks(image);
-    const StoredRows stored = storedRowsOf(image, layout);
-    if (!masks || !storedRowsFit(stored, layout.rows)) {
-      return failInRows(ConversionError::kRowsBeyondFile);
+    const uint16_t blockBits = bits == 8 ? 8 : 4;
+    picture = expandIndices(*decoded.block, image.biWidth, blockBits, *table);
+    if (indices) {
+      std::optional<ByteBuffer> kept = indicesOf(*decoded.block, image.biWidth, blockBits == 4);
+      if (!kept) return failInRows(ConversionError::kNoMemory);
+      *indices = std::move(*kept);
     }
-    picture = RgbaPicture::allocate(image.biWidth, layout.rows);
-    if (picture) decodeTrueColourRows(stored, *masks, *picture);
+  } else if (decodeTrueColourPicture(image, picture) == TrueColourStatus::kBeyondFile) {
+    return failInRows(ConversionError::kRowsBeyondFile);
   }
   if (!picture) return failInRows(ConversionError::kNoMemory);
   return picture;
@@ -208,8 +292,14 @@ void convertBmp(Conversion& conversion, ByteBuffer fileImage, const ConversionOp
       return fail(conversion, ConversionError::kCompressed, ReportStage::kAfterHeader);
   }
   conversion.format = InputFormat::kBmp;
+  if (options.givenPalette) {
+    ByteBuffer indices;
+    const std::optional<RgbaPicture> picture = readBmpPicture(conversion, options, &indices);
+    if (picture) finishGivenPalette(conversion, *picture, indices, options);
+    return;
+  }
   if (!options.reduction) return convertBmpIndices(conversion, options);
-  const std::optional<RgbaPicture> picture = readBmpPicture(conversion, options);
+  const std::optional<RgbaPicture> picture = readBmpPicture(conversion, options, nullptr);
   if (picture) finishReduction(conversion, *picture, options);
 }
 
@@ -240,24 +330,60 @@ void convertPngIndices(Conversion& conversion, PngReader& reader,
   const uint8_t background = options.backgroundGiven
                                  ? options.backgroundIndex
                                  : transparentIndex(format).value_or(options.backgroundIndex);
+  const std::optional<uint8_t> transparent = transparentIndex(format);
+  const bool nibbles = format.bitDepth < 8;
   finish(conversion, std::move(colours), options, background, format.bitDepth <= 4 ? 4 : 8,
          std::move(*block));
+  if (transparent && blockHasIndex(conversion.image.block, format.width, nibbles, *transparent)) {
+    conversion.image.transparentIndex = transparent;
+  }
 }
 
-// --colors for a PNG: every colour type and depth, read as 8-bit RGBA and reduced.
+// --colors and --palette for a PNG: every colour type and depth, read as 8-bit RGBA; for
+// --palette, a picture of index samples keeps each pixel's index too.
 void reducePng(Conversion& conversion, PngReader& reader, const ConversionOptions& options) {
   const PngFormat& format = reader.format();
-  const RowLayout output = reducedLayout(*options.reduction, format.width, format.height,
-                                         static_cast<uint32_t>(format.rowBytes()));
+  const RowLayout output =
+      mappedLayout(options, format.width, format.height, static_cast<uint32_t>(format.rowBytes()));
   if (!acceptLayout(conversion, output)) return;
-  std::optional<RgbaPicture> picture = RgbaPicture::allocate(format.width, format.height);
-  if (!picture) return fail(conversion, ConversionError::kNoMemory, ReportStage::kInRows);
-  std::vector<uint8_t*> rows(format.height);
-  for (uint32_t y = 0; y < format.height; ++y) rows[y] = picture->row(y);
-  if (!reader.readRgbaRows(rows)) {
-    return fail(conversion, ConversionError::kBrokenPng, ReportStage::kInRows, reader.error());
+  auto failInRows = [&](ConversionError error, std::string detail = "") {
+    fail(conversion, error, ReportStage::kInRows, std::move(detail));
+  };
+  std::optional<RgbaPicture> picture;
+  ByteBuffer indices;
+  if (options.givenPalette && hasIndexSamples(format)) {
+    std::optional<PixelBlock> block;
+    switch (readIndexRows(reader, block)) {
+      case PngRowsStatus::kRead:
+        break;
+      case PngRowsStatus::kNoMemory:
+        return failInRows(ConversionError::kNoMemory);
+      case PngRowsStatus::kBroken:
+        return failInRows(ConversionError::kBrokenPng, reader.error());
+    }
+    const bool nibbles = format.bitDepth < 8;
+    picture = expandIndices(*block, format.width, nibbles ? 4 : 8, indexedColours(format));
+    std::optional<ByteBuffer> kept = indicesOf(*block, format.width, nibbles);
+    if (!picture || !kept) return failInRows(ConversionError::kNoMemory);
+    indices = std::move(*kept);
+    const std::array<uint8_t, 256> alpha = indexAlpha(format);
+    for (uint32_t y = 0; y < format.height; ++y) {
+      uint8_t* pixel = picture->row(y);
+      const uint8_t* index = indices.data() + uint64_t{y} * format.width;
+      for (uint32_t x = 0; x < format.width; ++x, pixel += 4) pixel[3] = alpha[index[x]];
+    }
+  } else {
+    picture = RgbaPicture::allocate(format.width, format.height);
+    if (!picture) return failInRows(ConversionError::kNoMemory);
+    std::vector<uint8_t*> rows(format.height);
+    for (uint32_t y = 0; y < format.height; ++y) rows[y] = picture->row(y);
+    if (!reader.readRgbaRows(rows)) return failInRows(ConversionError::kBrokenPng, reader.error());
   }
-  finishReduction(conversion, *picture, options);
+  if (options.givenPalette) {
+    finishGivenPalette(conversion, *picture, indices, options);
+  } else {
+    finishReduction(conversion, *picture, options);
+  }
 }
 
 void convertPng(Conversion& conversion, ByteBuffer fileImage, const ConversionOptions& options) {
@@ -270,7 +396,7 @@ void convertPng(Conversion& conversion, ByteBuffer fileImage, const ConversionOp
   }
   conversion.png = reader.format();
   conversion.bitsPerPixel = static_cast<uint16_t>(conversion.png.bitsPerPixel());
-  if (options.reduction) {
+  if (options.reduction || options.givenPalette) {
     reducePng(conversion, reader, options);
   } else {
     convertPngIndices(conversion, reader, options);
@@ -279,6 +405,11 @@ void convertPng(Conversion& conversion, ByteBuffer fileImage, const ConversionOp
 }
 
 }  // namespace
+
+uint8_t backgroundIndexOf(const ConversionOptions& options) {
+  if (options.backgroundGiven || !options.givenPalette) return options.backgroundIndex;
+  return options.givenPalette->transparentIndex.value_or(options.backgroundIndex);
+}
 
 Conversion decodeConversion(ByteBuffer fileImage, const ConversionOptions& options) {
   Conversion conversion;
@@ -303,16 +434,50 @@ std::vector<uint8_t> encodeVkmFile(const ConvertedImage& image) {
   return joinParts(vkmFileParts(header, image.palette, image.block));
 }
 
-bool writeOutputFile(const std::string& inputName, const ConvertedImage& image, std::FILE* out) {
+bool writeOutputFile(const std::string& inputName, const ConvertedImage& image, std::FILE* out,
+                     const PaletteToSave* palette) {
   const OutputName name = makeOutputName(inputName);
   const VkmHeader header = makeVkmHeader(image.backgroundIndex, image.outputBits, image.width,
                                          image.block.rows(), image.palette.colourCount);
-  if (!name.valid ||
-      !replaceFileContents(name.path, vkmFileParts(header, image.palette, image.block))) {
+  if (!name.valid) {
     printWriteFailure(name.path, out);
     return false;
   }
+  StagedFile vkm(name.path, vkmFileParts(header, image.palette, image.block));
+  if (!vkm.written()) {
+    printWriteFailure(name.path, out);
+    return false;
+  }
+  if (palette == nullptr) {
+    if (vkm.commit()) return true;
+    printWriteFailure(name.path, out);
+    return false;
+  }
+  const std::span<const uint8_t> paletteBytes = palette->bytes;
+  StagedFile saved(palette->path, std::span<const std::span<const uint8_t>>(&paletteBytes, 1));
+  if (!saved.written()) {
+    printWriteFailure(palette->path, out);
+    return false;
+  }
+  if (!vkm.commit()) {
+    printWriteFailure(name.path, out);
+    return false;
+  }
+  if (!saved.commit()) {
+    printWriteFailure(palette->path, out);
+    return false;
+  }
   return true;
+}
+
+std::optional<std::vector<uint8_t>> encodeSavedPalette(const ConvertedImage& image,
+                                                       PaletteOutput output,
+                                                       std::string_view name) {
+  std::vector<Rgb8> colours;
+  for (int i = 0; i < image.palette.colourCount; ++i) {
+    colours.push_back(expandLevels(colourLevels(image.palette.word(i))));
+  }
+  return encodePaletteFile(output, colours, image.transparentIndex, name);
 }
 
 }  // namespace quillpix

@@ -12,6 +12,7 @@
 
 #include "base/byte_buffer.h"
 #include "bmp/bmp_image.h"
+#include "convert/given_palette.h"
 #include "image/colour.h"
 #include "image/pixel_block.h"
 #include "png/png_codec.h"
@@ -29,7 +30,20 @@ struct ConversionOptions {
   // --colors: build a palette from the picture (true-colour pictures are read too) rather than
   // keep the file's own.
   std::optional<ReductionOptions> reduction;
+  // --palette: every pixel is mapped onto this palette, whose entries keep their order and
+  // indices; with `reduction` too, colours are built beside them up to its count. The name is
+  // the file's, for the report.
+  std::optional<GivenPalette> givenPalette;
+  std::string givenPaletteName;
+  Dither dither = Dither::kDiffusion;  // --dither, for --palette without --colors
+  // --save-palette: a built palette's pixels are mapped as --palette maps pixels onto a given
+  // one, so that the saved palette given back makes the same file.
+  bool mapAsGiven = false;
 };
+
+// The background index of a built or given palette: --bg when given, else a given palette's
+// transparent entry, else 0.
+uint8_t backgroundIndexOf(const ConversionOptions& options);
 
 // A converted picture: everything the VKM file is made of.
 struct ConvertedImage {
@@ -39,6 +53,8 @@ struct ConvertedImage {
   uint32_t width = 0;
   PaletteTable palette;
   PixelBlock block;
+  // The index transparent pixels have, when some pixels are transparent.
+  std::optional<uint8_t> transparentIndex;
 };
 
 // Every way a conversion can be refused.
@@ -117,10 +133,23 @@ std::optional<ConvertedImage> convertFileImage(ByteBuffer fileImage, const std::
 // The whole VKM file of a converted image, as writeOutputFile would write it.
 std::vector<uint8_t> encodeVkmFile(const ConvertedImage& image);
 
-// Writes the output file for `inputName` through a temporary file renamed over the target once
-// it is complete, so a failed run leaves neither a partial file nor a changed old one. Prints
-// nothing on success; returns false after printing the write failure message.
-bool writeOutputFile(const std::string& inputName, const ConvertedImage& image, std::FILE* out);
+// A palette file to write beside the output file.
+struct PaletteToSave {
+  std::string path;
+  std::vector<uint8_t> bytes;
+};
+
+// Writes the output file for `inputName`, and `palette` when given, each through a temporary
+// file renamed over its target once both are complete, so a failed run leaves neither a partial
+// file nor a changed old one. Prints nothing on success; returns false after printing the write
+// failure message of the file that could not be written.
+bool writeOutputFile(const std::string& inputName, const ConvertedImage& image, std::FILE* out,
+                     const PaletteToSave* palette = nullptr);
+
+// The palette of the output file as --save-palette writes it: each entry's levels expanded to
+// 8 bits, with the index transparent pixels have.
+std::optional<std::vector<uint8_t>> encodeSavedPalette(const ConvertedImage& image,
+                                                       PaletteOutput output, std::string_view name);
 
 }  // namespace quillpix
 

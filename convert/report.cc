@@ -38,7 +38,99 @@ std::string reductionNote(const ReductionSummary& summary) {
   return line;
 }
 
+// The line under the palette title of a given palette: where it came from, and how many colours
+// were built beside it.
+std::string givenPaletteNote(const ConversionOptions& options, size_t entries) {
+  const GivenPalette& given = *options.givenPalette;
+  std::string note = "Given palette: " + options.givenPaletteName + " (" +
+                     paletteSourceName(given.source) + ", " + std::to_string(given.colours.size()) +
+                     " colors)";
+  if (options.reduction) {
+    note += ", " + std::to_string(entries - given.colours.size()) + " more built from the picture";
+  }
+  return note + "\n";
+}
+
+// The error line of a palette file that gives no palette.
+std::string givenPaletteFailure(const std::string& fileName, const GivenPaletteResult& result) {
+  const std::string file = "Error: Palette file " + fileName;
+  const std::string line = file + ", line " + std::to_string(result.line) + ": ";
+  switch (result.error) {
+    case GivenPaletteError::kNone:
+      return "";
+    case GivenPaletteError::kPaletteFile:
+      break;
+    case GivenPaletteError::kBrokenPng:
+      return file + ": broken PNG file: " + result.detail + ".\n";
+    case GivenPaletteError::kBrokenBmp:
+      return file + ": a BMP file whose colors cannot be read.\n";
+    case GivenPaletteError::kBrokenVkm:
+      return file + ": broken VKM file: " + result.detail + ".\n";
+    case GivenPaletteError::kTooManyColours:
+      return file + " has more than 256 colors; a palette holds at most 256.\n";
+    case GivenPaletteError::kNoColours:
+      return file + " holds no colors.\n";
+    case GivenPaletteError::kPictureTooLarge:
+      return file + " is too large a picture to take colors from.\n";
+    case GivenPaletteError::kNoMemory:
+      return kNotEnoughMemory;
+  }
+  const std::string count = std::to_string(result.count);
+  switch (result.fileError) {
+    case PaletteFileError::kNone:
+      return "";
+    case PaletteFileError::kNotAPalette:
+      if (result.line > 0) return line + "not a JASC palette of version 0100.\n";
+      return file +
+             " is not a palette (GIMP, JASC, hex list or Adobe color table) nor a PNG, BMP or "
+             "VKM file.\n";
+    case PaletteFileError::kEmpty:
+      return file + " holds no colors.\n";
+    case PaletteFileError::kTooManyColours:
+      return file + " has " + count + " colors; a palette holds at most 256.\n";
+    case PaletteFileError::kValueTooLarge:
+      return line + "a color value above 255.\n";
+    case PaletteFileError::kNotAColour:
+      return line + "not a color.\n";
+    case PaletteFileError::kShortCount:
+      return file + " counts " + count + " colors but holds " + std::to_string(result.line) + ".\n";
+    case PaletteFileError::kBadCount:
+      return line + "not a color count.\n";
+    case PaletteFileError::kBadAdobeCount:
+      return file + " counts " + count + " colors; an Adobe color table holds 1 to 256.\n";
+  }
+  return "";
+}
+
 }  // namespace
+
+std::optional<GivenPalette> readPaletteFileNamed(const std::string& fileName, std::FILE* out) {
+  LoadedFile loaded = loadFileImage(fileName);
+  switch (loaded.error) {
+    case LoadError::kNone:
+    case LoadError::kTooLong:  // no limit was asked for
+      break;
+    case LoadError::kEmpty:
+      std::fprintf(out, "Error: Palette file %s holds no colors.\n", fileName.c_str());
+      return std::nullopt;
+    case LoadError::kNoMemory:
+      std::fputs(kNotEnoughMemory, out);
+      return std::nullopt;
+    case LoadError::kCannotOpen:
+    case LoadError::kNoLength:
+    case LoadError::kCannotRead:
+      std::fprintf(out, "Error: Can't read palette file: %s\n", fileName.c_str());
+      return std::nullopt;
+  }
+  // The file image ends with the extra 0 that loading adds.
+  const GivenPaletteResult result =
+      readGivenPalette(loaded.image.span().first(loaded.image.size() - 1));
+  if (!result.palette) {
+    std::fputs(givenPaletteFailure(fileName, result).c_str(), out);
+    return std::nullopt;
+  }
+  return result.palette;
+}
 
 std::optional<ByteBuffer> readInputFile(const std::string& fileName, std::FILE* out) {
   std::fprintf(out, "Work file: %s ", fileName.c_str());
@@ -247,11 +339,17 @@ std::string failureText(const Conversion& conversion, const std::string& fileNam
     case ConversionError::kNoMemory:
       return kNotEnoughMemory;
     case ConversionError::kBackgroundBeyondPalette: {
+      const int background = backgroundIndexOf(options);
+      if (!options.reduction) {
+        return "Error: The picture has transparent pixels, which take the background index " +
+               std::to_string(background) + ", but the palette of " + options.givenPaletteName +
+               " has " + std::to_string(options.givenPalette->colours.size()) + " colors.\n";
+      }
       const ReductionOptions& reduction = *options.reduction;
       std::snprintf(line, sizeof line,
                     "Error: The picture has transparent pixels, which take the background index "
                     "%d, but --colors=%d keeps indices below %d.\n",
-                    reduction.backgroundIndex, reduction.colours, reduction.colours);
+                    background, reduction.colours, reduction.colours);
       return line;
     }
   }
@@ -291,7 +389,10 @@ bool printHeaderStage(const Conversion& conversion, const std::string& fileName,
 bool printPaletteStage(const Conversion& conversion, const std::string& fileName,
                        const ConversionOptions& options, std::FILE* out) {
   if (conversion.paletteColours) {
-    const std::string note = conversion.reduction ? reductionNote(*conversion.reduction) : "";
+    std::string note = conversion.reduction ? reductionNote(*conversion.reduction) : "";
+    if (options.givenPalette) {
+      note = givenPaletteNote(options, conversion.paletteColours->size()) + note;
+    }
     printPaletteSection(*conversion.paletteColours, note, options.debug, options.fullColour, out);
   } else if (conversion.failure && conversion.failure->stage == ReportStage::kInPalette) {
     printPaletteTitle(out);

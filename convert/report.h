@@ -29,6 +29,10 @@ inline constexpr char kNotEnoughMemory[] = "Error: Not enough memory.\n";
 // work-file line with the length, or one error message and returns nothing.
 std::optional<ByteBuffer> readInputFile(const std::string& fileName, std::FILE* out);
 
+// Reads the palette --palette names (convert/given_palette.h). Prints one error message and
+// returns nothing when it gives no palette.
+std::optional<GivenPalette> readPaletteFileNamed(const std::string& fileName, std::FILE* out);
+
 // The name the report gives a biCompression value, "(none)" for 0.
 const char* compressionName(uint32_t compression);
 

@@ -49,6 +49,20 @@ std::optional<uint8_t> transparentIndex(const PngFormat& format) {
   return std::nullopt;
 }
 
+std::array<uint8_t, 256> indexAlpha(const PngFormat& format) {
+  std::array<uint8_t, 256> alpha;
+  alpha.fill(0xFF);
+  if (format.colourType == PngColourType::kPalette) {
+    for (size_t i = 0; i < format.paletteAlpha.size() && i < alpha.size(); ++i) {
+      alpha[i] = format.paletteAlpha[i];
+    }
+  } else if (format.colourType == PngColourType::kGrey && format.transparentSamples &&
+             (*format.transparentSamples)[0] < alpha.size()) {
+    alpha[(*format.transparentSamples)[0]] = 0;
+  }
+  return alpha;
+}
+
 PngRowsStatus readIndexRows(PngReader& reader, std::optional<PixelBlock>& block) {
   const PngFormat& format = reader.format();
   const uint32_t width = format.width;

@@ -3,6 +3,7 @@
 #ifndef QUILLPIX_PNG_PNG_IMAGE_H_
 #define QUILLPIX_PNG_PNG_IMAGE_H_
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -27,6 +28,10 @@ std::vector<Rgb8> indexedColours(const PngFormat& format);
 // The index a fully transparent pixel has: the first PLTE entry whose tRNS alpha is 0, or the
 // tRNS grey value of a grey picture. Nothing when no index is transparent.
 std::optional<uint8_t> transparentIndex(const PngFormat& format);
+
+// The alpha each index of such a picture stands for: a palette picture's tRNS alpha (255 past
+// it), 0 for a grey picture's tRNS grey and 255 for the other greys.
+std::array<uint8_t, 256> indexAlpha(const PngFormat& format);
 
 enum class PngRowsStatus { kRead, kNoMemory, kBroken };
 

@@ -209,7 +209,9 @@ inline const std::string kUsage =
     "  --64      cut palette to atm 64 colors limit (default disabled)\n"
     "  --bg nn   set background color. where nn number from palette (default #00)\n"
     "  --colors=N  build a palette of at most N colors (2 to 256) from the picture\n"
-    "  --dither=M  with --colors: none, ordered or diffusion (default diffusion)\n";
+    "  --dither=M  with --colors: none, ordered or diffusion (default diffusion)\n"
+    "  --palette=F  map the picture onto the palette in file F, its order kept\n"
+    "  --save-palette=F  also write the palette to F (.gpl .pal .hex .act .png)\n";
 
 // The palette section, with --debug, of black, white and #FF8010, in that order.
 inline const std::string kThreeColourPaletteDebug =
