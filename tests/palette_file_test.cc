@@ -10,7 +10,9 @@
 #include <string_view>
 #include <vector>
 
+#include "tests/bmp_builder.h"
 #include "tests/test_support.h"
+#include "vkm/colour_word.h"
 
 namespace quillpix {
 namespace {
@@ -614,6 +616,48 @@ TEST_P(GimpCorpusFileTest, ReadsAsCounted) {
   EXPECT_EQ(result.palette->format, kGimp);
   EXPECT_EQ(result.palette->colours.size(), p.colourLines);
   EXPECT_EQ(componentHash(result.palette->colours), p.hash);
+}
+
+// A picture mapped onto the palette gets exactly its levels, every entry in file order.
+TEST_P(GimpCorpusFileTest, PictureMappedOntoItKeepsEveryEntry) {
+  const CorpusPalette& p = GetParam();
+  if (!testing::fs::is_directory(kGimpCorpusDir)) {
+    QUILLPIX_SKIP_OUTSIDE_CI("no palettes at " << kGimpCorpusDir);
+  }
+  const std::string palette = (kGimpCorpusDir / p.file).string();
+  testing::TempDir dir;
+  testing::BmpBuilder bmp;  // eight colours, 4 x 2 pixels
+  bmp.bitCount = 24, bmp.width = 4, bmp.height = 2;
+  for (int row = 0; row < 2; ++row) {
+    bmp.storedRows.emplace_back();
+    for (int i = 0; i < 4; ++i) {
+      const uint8_t v = static_cast<uint8_t>((row * 4 + i) * 30);
+      bmp.storedRows.back().insert(bmp.storedRows.back().end(), {v, 90, uint8_t(255 - v)});
+    }
+  }
+  const Bytes picture = bmp.build();
+  testing::writeBytes(dir / "pic.bmp", picture);
+  const testing::ProgramResult result =
+      testing::runProgram({"pic.bmp", "--palette=" + palette}, testing::inDirectory(dir.path()));
+  if (p.colourLines > 256) {
+    EXPECT_EQ(result.status, 1);
+    EXPECT_TRUE(result.out.ends_with("Error: Palette file " + palette + " has " +
+                                     std::to_string(p.colourLines) +
+                                     " colors; a palette holds at most 256.\n"))
+        << result.out;
+    EXPECT_FALSE(testing::fs::exists(dir / "pic.vkm"));
+    return;
+  }
+  ASSERT_EQ(result.status, 0) << result.out;
+  const PaletteReadResult read = readPaletteFile(testing::readBytes(kGimpCorpusDir / p.file));
+  ASSERT_TRUE(read.palette);
+  const Bytes vkm = testing::readBytes(dir / "pic.vkm");
+  ASSERT_EQ(vkm.size(), 16 + 2 * p.colourLines + 2 * (p.colourLines <= 16 ? 2 : 4));
+  for (size_t i = 0; i < p.colourLines; ++i) {
+    const ColourLevels levels = levelsOf(read.palette->colours[i]);
+    const uint16_t word = static_cast<uint16_t>(vkm[16 + 2 * i] | vkm[17 + 2 * i] << 8);
+    EXPECT_EQ(word, packColourWord(levels.red, levels.green, levels.blue, true)) << "entry " << i;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Gimp, GimpCorpusFileTest, ::testing::ValuesIn(kGimpCorpus),

@@ -10,6 +10,7 @@
 #include "reduce/dither.h"
 #include "reduce/palette_search.h"
 #include "tests/bmp_builder.h"
+#include "tests/png_builder.h"
 #include "tests/test_support.h"
 #include "vkm/colour_word.h"
 #include "vkm/vkm_reader.h"
@@ -20,29 +21,11 @@ namespace {
 using testing::BmpBuilder;
 using Bytes = std::vector<uint8_t>;
 
-struct Pixel {
-  uint8_t red, green, blue, alpha = 255;
-};
-
-// An RGBA PNG of `width` x `height` pixels given by `at(x, y)`.
-Bytes rgbaPng(uint32_t width, uint32_t height, const std::function<Pixel(uint32_t, uint32_t)>& at) {
-  PngFormat format;
-  format.width = width;
-  format.height = height;
-  format.colourType = PngColourType::kRgba;
-  std::optional<Bytes> png = encodePng(format, [&](uint32_t y, uint8_t* row) {
-    for (uint32_t x = 0; x < width; ++x) {
-      const Pixel p = at(x, y);
-      row[4 * x] = p.red, row[4 * x + 1] = p.green, row[4 * x + 2] = p.blue,
-              row[4 * x + 3] = p.alpha;
-    }
-  });
-  EXPECT_TRUE(png.has_value());
-  return png.value_or(Bytes{});
-}
+using testing::Pixel;
+using testing::rgbaPng;
 
 ColourLevels levelsOf(const Pixel& p) {
-  return {scaleComponent(p.red), scaleComponent(p.green), scaleComponent(p.blue)};
+  return testing::levelsOfPixel(p);
 }
 
 class ReductionTest : public ::testing::Test {
