@@ -59,6 +59,11 @@ OkLab toOkLab(const LinearRgb& c) {
           0.0259040371f * lRoot + 0.7827717662f * mRoot - 0.8086757660f * sRoot};
 }
 
+float cieLightness(const LinearRgb& c) {
+  const float y = 0.2126000f * c.red + 0.7152000f * c.green + 0.0722000f * c.blue;
+  return 1.16f * labCurve(y) - 0.16f;
+}
+
 ColourPoint toCieLabPoint(const LinearRgb& c) {
   // sRGB's matrix to XYZ (IEC 61966-2-1), each row divided by the white's X, Y or Z.
   const float x = 0.4338769f * c.red + 0.3762230f * c.green + 0.1899001f * c.blue;

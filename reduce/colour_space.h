@@ -14,6 +14,7 @@ namespace quillpix {
 // Linear-light red, green and blue, 0 to 1.
 struct LinearRgb {
   float red = 0, green = 0, blue = 0;
+  bool operator==(const LinearRgb&) const = default;
 };
 
 // OKLab: perceptual lightness and two opponent axes.
@@ -62,6 +63,10 @@ LinearRgb fromOkLab(const OkLab& colour);
 // 100 so that lightness runs from 0 to 1: L* has a straight toe where OKLab's cube root keeps
 // climbing, so dark colours lie close together, as the eye sees them.
 ColourPoint toCieLabPoint(const LinearRgb& colour);
+
+// The lightness alone of toCieLabPoint, computed as it computes it: the same value, at a third of
+// the cost.
+float cieLightness(const LinearRgb& colour);
 
 // The linear light of the colour a target colour's levels stand for.
 inline LinearRgb levelsToLinear(const ColourLevels& levels) {

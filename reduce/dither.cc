@@ -25,6 +25,7 @@ constexpr uint8_t kBayer[8][8] = {
 
 // Palettes up to this size are searched entry by entry.
 constexpr size_t kSmallPalette = 32;
+constexpr uint8_t kWholeSearchesPerCell = 4;
 
 // Candidates mixed by an ordered-dither plan; the threshold matrix picks one of them.
 constexpr int kPlanSize = 16;
@@ -165,17 +166,30 @@ NearestColour::NearestColour(std::span<const ColourPoint> colours, const ColourP
     zs_.push_back(colours[i].z);
     all_.push_back(static_cast<uint8_t>(i));
   }
-  allCandidates_.entries = all_;
-  for (const ColourPoint& colour : colours) {
-    allCandidates_.coordinates.insert(allCandidates_.coordinates.end(),
-                                      {colour.x, colour.y, colour.z});
+  if (colours.size() > kSmallPalette) asked_.resize(kCellsPerSide * kCellsPerSide * kCellsPerSide);
+}
+
+uint8_t NearestColour::findAmongAll(const ColourPoint& point) const {
+  // The distances in a loop the compiler can vectorise; then their least, in four independent
+  // runs rather than one long chain of comparisons; then the first entry at that distance (the
+  // one a search in order keeps).
+  std::array<float, 256> distances;
+  const size_t count = xs_.size();
+  for (size_t k = 0; k < count; ++k) {
+    const float dx = xs_[k] - point.x, dy = ys_[k] - point.y, dz = zs_[k] - point.z;
+    distances[k] = dx * dx + dy * dy + dz * dz;
   }
-  if (colours.size() > kSmallPalette) {
-    cells_.resize(kCellsPerSide * kCellsPerSide * kCellsPerSide);
-    cellMade_.resize(cells_.size(), false);
-    coarse_.resize(kCoarseCellsPerSide * kCoarseCellsPerSide * kCoarseCellsPerSide);
-    coarseMade_.resize(coarse_.size(), false);
+  const size_t padded = (count + 3) & ~size_t{3};
+  for (size_t k = count; k < padded; ++k) distances[k] = std::numeric_limits<float>::max();
+  float least[4] = {distances[0], distances[1], distances[2], distances[3]};
+  for (size_t k = 4; k < padded; k += 4) {
+    for (size_t lane = 0; lane < 4; ++lane)
+      least[lane] = std::min(least[lane], distances[k + lane]);
   }
+  const float best = std::min(std::min(least[0], least[1]), std::min(least[2], least[3]));
+  size_t bestAt = 0;
+  while (bestAt + 1 < count && distances[bestAt] != best) ++bestAt;
+  return static_cast<uint8_t>(bestAt);
 }
 
 uint8_t NearestColour::findAmong(const ColourPoint& point, const Candidates& candidates) const {
@@ -228,6 +242,12 @@ std::vector<uint8_t> NearestColour::listFor(const int at[3], int cellsPerSide,
 }
 
 const NearestColour::Candidates& NearestColour::candidates(int cell) const {
+  if (cells_.empty()) {
+    cells_.resize(asked_.size());
+    cellMade_.resize(cells_.size(), false);
+    coarse_.resize(kCoarseCellsPerSide * kCoarseCellsPerSide * kCoarseCellsPerSide);
+    coarseMade_.resize(coarse_.size(), false);
+  }
   Candidates& list = cells_[cell];
   if (cellMade_[cell]) return list;
   cellMade_[cell] = true;
@@ -251,14 +271,21 @@ const NearestColour::Candidates& NearestColour::candidates(int cell) const {
 
 uint8_t NearestColour::find(const ColourPoint& point) const {
   if (all_.empty()) return 0;
-  if (cells_.empty()) return findAmong(point, allCandidates_);
+  if (asked_.empty()) return findAmongAll(point);
   const float values[3] = {point.x, point.y, point.z};
   int cell = 0;
   for (int c = 0; c < 3; ++c) {
     const int at = static_cast<int>(std::floor((values[c] - low_[c]) / cellSize_[c]));
     // Outside the box the cells' lists do not hold: look at every entry.
-    if (at < 0 || at >= kCellsPerSide) return findAmong(point, allCandidates_);
+    if (at < 0 || at >= kCellsPerSide) return findAmongAll(point);
     cell = cell * kCellsPerSide + at;
+  }
+  // A cell's list pays for itself once the cell is asked often; until then every entry is
+  // searched, which is what a small picture mostly needs.
+  uint8_t& asked = asked_[cell];
+  if (asked < kWholeSearchesPerCell) {
+    ++asked;
+    return findAmongAll(point);
   }
   return findAmong(point, candidates(cell));
 }
@@ -298,12 +325,12 @@ class PaletteColours {
   // The entry nearest to a colour in linear light.
   uint8_t nearest(const LinearRgb& colour) const { return nearest_->find(inSpace(colour)); }
 
-  // The entry whose lightness-priced distance to `wanted` is least, for a pixel of colour `own`.
-  // (Lw - Lc)^2 + p (Lc - Lo)^2 is (1 + p) (Lc - L')^2 plus a constant, with L' the mean of Lw and
-  // Lo weighted 1 : p, so it is the nearest entry on a stretched lightness axis.
-  uint8_t nearestPriced(const LinearRgb& wanted, const LinearRgb& own) const {
+  // The entry whose lightness-priced distance to `wanted` is least, for a pixel whose own colour
+  // has the lightness `ownLightness` (cieLightness). (Lw - Lc)^2 + p (Lc - Lo)^2 is
+  // (1 + p) (Lc - L')^2 plus a constant, with L' the mean of Lw and Lo weighted 1 : p, so it is
+  // the nearest entry on a stretched lightness axis.
+  uint8_t nearestPriced(const LinearRgb& wanted, float ownLightness) const {
     ColourPoint point = toCieLabPoint(wanted);
-    const float ownLightness = toCieLabPoint(own).x;
     point.x = (point.x + kLightnessPrice * ownLightness) / (1 + kLightnessPrice);
     return nearest_->find(scaleLightness(point));
   }
@@ -390,8 +417,9 @@ void mapOrdered(const RgbaPicture& picture, const PaletteColours& colours, uint3
                 uint8_t* indices) {
   PlanCache plans(
       [&](const LinearRgb& attempt, const LinearRgb& goal) {
-        return colours.matching() == Matching::kLightness ? colours.nearestPriced(attempt, goal)
-                                                          : colours.nearest(attempt);
+        return colours.matching() == Matching::kLightness
+                   ? colours.nearestPriced(attempt, cieLightness(goal))
+                   : colours.nearest(attempt);
       },
       colours.linear());
   for (uint32_t y = firstRow; y < endRow; ++y) {
@@ -417,13 +445,15 @@ void mapOrdered(const RgbaPicture& picture, const PaletteColours& colours, uint3
 // neighbours `shares` names that are not yet mapped, less of it the farther their own colour
 // lies from the pixel's.
 void diffuseErrors(const RgbaPicture& picture, const PaletteColours& colours,
-                   std::span<const Share> shares, bool deadZone, uint32_t firstRow, uint32_t endRow,
-                   uint8_t transparentIndex, const int16_t* forced, uint8_t* indices) {
+                   std::span<const Share> shares, const Mapping& mapping, uint32_t firstRow,
+                   uint32_t endRow, uint8_t transparentIndex, const int16_t* forced,
+                   uint8_t* indices) {
   const uint32_t width = picture.width(), height = picture.height();
   // Error carried to the row being mapped and to the row below, one pixel of margin each side.
   std::vector<LinearRgb> carried(width + 2), below(width + 2);
   // The linear light of the row being mapped and of the one below, for the edge test.
   std::vector<LinearRgb> ownRow(width), nextRow(width);
+  std::vector<float> takenShares(shares.size() * width);
   auto linearRow = [&](uint32_t y, std::vector<LinearRgb>& into) {
     if (y >= height) return;
     const uint8_t* pixel = picture.row(y);
@@ -431,6 +461,8 @@ void diffuseErrors(const RgbaPicture& picture, const PaletteColours& colours,
       into[x] = toLinear(pixel[0], pixel[1], pixel[2]);
   };
   const bool priced = colours.matching() == Matching::kLightness;
+  std::vector<uint32_t> lightnessKeys(priced ? size_t{1} << kRememberedBits : 0, kNoKey);
+  std::vector<float> lightness(lightnessKeys.size());
   std::array<uint8_t, 256> level{};
   for (int v = 0; v < 256; ++v) level[v] = scaleComponent(static_cast<uint8_t>(v));
   linearRow(firstRow, nextRow);
@@ -441,6 +473,24 @@ void diffuseErrors(const RgbaPicture& picture, const PaletteColours& colours,
     linearRow(y + 1, nextRow);
     const bool leftward = y & 1;
     const int forward = leftward ? -1 : 1;
+    // What each neighbour takes of a pixel's error depends on the picture alone: it is worked out
+    // for the whole row first, which keeps it off the chain of error from pixel to pixel. (A
+    // neighbour beyond the last row is never given anything; its figure goes unused.)
+    for (size_t s = 0; s < shares.size(); ++s) {
+      const Share& share = shares[s];
+      const std::vector<LinearRgb>& others = share.down == 0 ? ownRow : nextRow;
+      float* taken = takenShares.data() + s * width;
+      for (uint32_t x = 0; x < width; ++x) {
+        const int nx = int(x) + share.ahead * forward;
+        if (nx < 0 || nx >= int(width)) continue;
+        taken[x] =
+            mapping.acrossEdges
+                ? share.weight
+                : share.weight *
+                      std::max(0.0f, 1.0f - std::sqrt(squaredDistance(ownRow[x], others[nx])) /
+                                                kEdgeDistance);
+      }
+    }
     for (uint32_t step = 0; step < width; ++step) {
       const uint32_t x = leftward ? width - 1 - step : step;
       if (isTransparent(row + 4 * size_t{x})) {
@@ -454,7 +504,7 @@ void diffuseErrors(const RgbaPicture& picture, const PaletteColours& colours,
       }
       const LinearRgb& own = ownRow[x];
       const LinearRgb& extra = carried[x + 1];
-      if (deadZone) {
+      if (mapping.deadZone) {
         const uint8_t* pixel = row + 4 * size_t{x};
         const int entry =
             colours.entries().find({level[pixel[0]], level[pixel[1]], level[pixel[2]]});
@@ -467,20 +517,32 @@ void diffuseErrors(const RgbaPicture& picture, const PaletteColours& colours,
       }
       const LinearRgb want =
           clampUnit({own.red + extra.red, own.green + extra.green, own.blue + extra.blue});
-      const uint8_t index = priced ? colours.nearestPriced(want, own) : colours.nearest(want);
+      uint8_t index;
+      if (priced) {
+        // The own colour's lightness is kept by a hash of the colour: neighbours often share
+        // one.
+        const uint8_t* pixel = row + 4 * size_t{x};
+        const uint32_t rgb = uint32_t{pixel[0]} << 16 | uint32_t{pixel[1]} << 8 | pixel[2];
+        const uint32_t slot = (rgb * 2654435761u) >> (32 - kRememberedBits);
+        if (lightnessKeys[slot] != rgb) {
+          lightnessKeys[slot] = rgb;
+          lightness[slot] = cieLightness(own);
+        }
+        index = colours.nearestPriced(want, lightness[slot]);
+      } else {
+        index = colours.nearest(want);
+      }
       out[x] = index;
       const LinearRgb& got = colours.linear()[index];
       const LinearRgb error = {
           std::clamp(want.red - got.red, -kMaxCarriedError, kMaxCarriedError),
           std::clamp(want.green - got.green, -kMaxCarriedError, kMaxCarriedError),
           std::clamp(want.blue - got.blue, -kMaxCarriedError, kMaxCarriedError)};
-      for (const Share& share : shares) {
+      for (size_t s = 0; s < shares.size(); ++s) {
+        const Share& share = shares[s];
         const int nx = int(x) + share.ahead * forward;
         if (nx < 0 || nx >= int(width) || y + share.down >= endRow) continue;
-        const LinearRgb& other = share.down == 0 ? ownRow[nx] : nextRow[nx];
-        const float taken =
-            share.weight *
-            std::max(0.0f, 1.0f - std::sqrt(squaredDistance(own, other)) / kEdgeDistance);
+        const float taken = takenShares[s * width + x];
         LinearRgb& to = share.down == 0 ? carried[nx + 1] : below[nx + 1];
         to.red += error.red * taken, to.green += error.green * taken, to.blue += error.blue * taken;
       }
@@ -544,7 +606,7 @@ void mapToPalette(const RgbaPicture& picture, std::span<const ColourLevels> pale
                       mapping.matching == Matching::kLightness
                           ? std::span<const Share>(kSierraLite)
                           : std::span<const Share>(kFloydSteinberg),
-                      mapping.deadZone, firstRow, endRow, transparentIndex, forced, indices);
+                      mapping, firstRow, endRow, transparentIndex, forced, indices);
         break;
     }
   });
@@ -595,25 +657,23 @@ double sumOfErrors(const RgbaPicture& picture, std::span<const ColourLevels> pal
   std::vector<double> sums(bands, 0.0);
   forEachInParallel(bands, [&](size_t band) {
     std::vector<uint32_t> keys(size_t{1} << kRememberedBits, kNoKey);
-    std::vector<float> distances(keys.size());
+    std::vector<OkLab> pixelLabs(keys.size());
     const uint32_t last =
         std::min<uint32_t>(height, static_cast<uint32_t>((band + 1) * kRowsPerBand));
     for (uint32_t y = static_cast<uint32_t>(band * kRowsPerBand); y < last; ++y) {
       const uint8_t* pixel = picture.row(y);
       const uint8_t* index = indices + uint64_t{y} * picture.width();
-      // Neighbours often share a colour and an index: the last distance for each of a few
-      // thousand pairs is kept, by a hash of the pair.
+      // Neighbours often share a colour: the OKLab of each of a few thousand colours is kept,
+      // by a hash of the colour.
       for (uint32_t x = 0; x < picture.width(); ++x, pixel += 4) {
         if (isTransparent(pixel) || index[x] >= labs.size()) continue;
-        const uint32_t key = uint32_t{pixel[0]} << 24 | uint32_t{pixel[1]} << 16 |
-                             uint32_t{pixel[2]} << 8 | index[x];
+        const uint32_t key = uint32_t{pixel[0]} << 16 | uint32_t{pixel[1]} << 8 | pixel[2];
         const uint32_t slot = (key * 2654435761u) >> (32 - kRememberedBits);
         if (keys[slot] != key) {
           keys[slot] = key;
-          const OkLab lab = toOkLab(toLinear(pixel[0], pixel[1], pixel[2]));
-          distances[slot] = std::sqrt(squaredDistance(lab, labs[index[x]]));
+          pixelLabs[slot] = toOkLab(toLinear(pixel[0], pixel[1], pixel[2]));
         }
-        sums[band] += distances[slot];
+        sums[band] += std::sqrt(squaredDistance(pixelLabs[slot], labs[index[x]]));
       }
     }
   });

@@ -38,6 +38,10 @@ struct Mapping {
   // the palette holds then stay flat instead of paying their rounding with a stray dot now and
   // then; smooth gradients, which need the error carried across such pixels, do without.
   bool deadZone = false;
+  // Error diffusion: error flows across edges too, as into any neighbour. A photo put onto a
+  // palette far from its colours needs the error carried through its texture to keep its hues;
+  // pixel art and pictures whose palette was made for them look cleaner with it held back.
+  bool acrossEdges = false;
   bool operator==(const Mapping&) const = default;
 };
 
@@ -64,6 +68,7 @@ class NearestColour {
   };
 
   uint8_t findAmong(const ColourPoint& point, const Candidates& candidates) const;
+  uint8_t findAmongAll(const ColourPoint& point) const;
   // The entries that can be nearest to some point of a cell: made when the cell is first asked.
   const Candidates& candidates(int cell) const;
   // The entries of `among` that can be nearest to some point of the cell at `at` of a grid of
@@ -74,8 +79,8 @@ class NearestColour {
   // The palette as three arrays, searched whole when it is small.
   std::vector<float> xs_, ys_, zs_;
   std::vector<uint8_t> all_;
-  Candidates allCandidates_;
   float low_[3], cellSize_[3];
+  mutable std::vector<uint8_t> asked_;  // searches of each cell so far; empty for small palettes
   mutable std::vector<Candidates> cells_;
   mutable std::vector<std::vector<uint8_t>> coarse_;
   mutable std::vector<bool> cellMade_, coarseMade_;

@@ -14,12 +14,24 @@ constexpr ColourLevels kUnusedColour = {0, 0, 0};
 
 }  // namespace
 
+namespace {
+
+bool hasTransparentPixels(const RgbaPicture& picture) {
+  for (uint32_t y = 0; y < picture.height(); ++y) {
+    const uint8_t* pixel = picture.row(y);
+    for (uint32_t x = 0; x < picture.width(); ++x, pixel += 4) {
+      if (pixel[3] < kOpaqueAlpha) return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
 MappingStatus mapOntoPalette(const RgbaPicture& picture, const uint8_t* sourceIndices,
                              std::span<const ColourLevels> palette,
                              const PaletteMappingOptions& options, MappedPicture& mapped) {
-  const LevelHistogram histogram(picture);
-  mapped.transparent = histogram.hasTransparentPixels();
-  mapped.distinctColours = histogram.distinctColours();
+  mapped.transparent = hasTransparentPixels(picture);
   const size_t background = options.backgroundIndex;
   if (mapped.transparent && background >= palette.size()) {
     return MappingStatus::kBackgroundBeyondPalette;
@@ -28,40 +40,49 @@ MappingStatus mapOntoPalette(const RgbaPicture& picture, const uint8_t* sourceIn
   // transparent; all when that leaves none), and where each stands in the palette.
   std::vector<ColourLevels> usable;
   std::vector<uint8_t> place;
-  std::vector<int> usableAt(palette.size(), -1);
+  std::vector<int16_t> usableAt(palette.size(), -1);
   for (size_t i = 0; i < palette.size(); ++i) {
     if (mapped.transparent && i == background && palette.size() > 1) continue;
-    usableAt[i] = static_cast<int>(usable.size());
+    usableAt[i] = static_cast<int16_t>(usable.size());
     usable.push_back(palette[i]);
     place.push_back(static_cast<uint8_t>(i));
   }
 
-  // Each opaque pixel whose levels an entry has: its own index's entry when that has them.
-  std::vector<int16_t> forced = entriesOfOwnLevels(picture, EntriesByLevels(usable));
+  // One pass finds the picture's colours and, for each opaque pixel whose levels an entry has,
+  // that entry: the one of its own index when that has them, else the first.
+  const uint32_t width = picture.width();
+  const uint64_t pixelCount = uint64_t{width} * picture.height();
+  const EntriesByLevels entries(usable);
   std::array<uint8_t, 256> level{};
   for (int v = 0; v < 256; ++v) level[v] = scaleComponent(static_cast<uint8_t>(v));
-  const uint32_t width = picture.width();
+  std::vector<int16_t> forced(static_cast<size_t>(pixelCount), -1);
+  ColourCounter colours(pixelCount);
+  uint64_t opaquePixels = 0;
   bool exact = true;
   for (uint32_t y = 0; y < picture.height(); ++y) {
     const uint8_t* pixel = picture.row(y);
     for (uint32_t x = 0; x < width; ++x, pixel += 4) {
       if (pixel[3] < kOpaqueAlpha) continue;
+      ++opaquePixels;
+      colours.add(uint32_t{pixel[0]} << 16 | uint32_t{pixel[1]} << 8 | pixel[2]);
       const size_t at = uint64_t{y} * width + x;
-      if (sourceIndices != nullptr && sourceIndices[at] < palette.size()) {
-        const int own = usableAt[sourceIndices[at]];
-        const ColourLevels levels = {level[pixel[0]], level[pixel[1]], level[pixel[2]]};
-        if (own >= 0 && palette[sourceIndices[at]] == levels)
-          forced[at] = static_cast<int16_t>(own);
+      const ColourLevels levels = {level[pixel[0]], level[pixel[1]], level[pixel[2]]};
+      int16_t& entry = forced[at];
+      if (sourceIndices != nullptr && sourceIndices[at] < palette.size() &&
+          usableAt[sourceIndices[at]] >= 0 && palette[sourceIndices[at]] == levels) {
+        entry = usableAt[sourceIndices[at]];
+      } else {
+        entry = static_cast<int16_t>(entries.find(levels));
       }
-      exact = exact && forced[at] >= 0;
+      exact = exact && entry >= 0;
     }
   }
   mapped.exact = exact;
+  mapped.distinctColours = colours.count();
 
   // Transparent pixels are marked with an index no usable entry has (there are at most 255 of
   // them when some pixels are transparent).
   const uint8_t transparentMark = 0xFF;
-  const uint64_t pixelCount = uint64_t{width} * picture.height();
   std::optional<ByteBuffer> indices = ByteBuffer::allocate(static_cast<size_t>(pixelCount));
   if (!indices) return MappingStatus::kNoMemory;
   if (exact) {
@@ -78,8 +99,7 @@ MappingStatus mapOntoPalette(const RgbaPicture& picture, const uint8_t* sourceIn
                                                            : place[index];
   }
   const double errorSum = sumOfErrors(picture, palette, indices->data());
-  mapped.meanError =
-      histogram.opaquePixels() > 0 ? 100.0 * errorSum / double(histogram.opaquePixels()) : 0;
+  mapped.meanError = opaquePixels > 0 ? 100.0 * errorSum / double(opaquePixels) : 0;
 
   std::optional<PixelBlock> block =
       PixelBlock::allocate(picture.height(), workWidthFor(width, options.nibbles));
@@ -87,14 +107,13 @@ MappingStatus mapOntoPalette(const RgbaPicture& picture, const uint8_t* sourceIn
   for (uint32_t y = 0; y < picture.height(); ++y) {
     const uint8_t* source = indices->data() + uint64_t{y} * width;
     uint8_t* row = block->rowToFill(y);
-    std::fill(row, row + block->rowLength(), 0);
-    for (uint32_t x = 0; x < width; ++x) {
-      if (options.nibbles) {
-        setNibble(row, x, source[x]);
-      } else {
-        row[x] = source[x];
-      }
+    if (!options.nibbles) {
+      std::copy(source, source + width, row);
+      if (width & 1) row[width] = 0;
+      continue;
     }
+    std::fill(row, row + block->rowLength(), 0);
+    for (uint32_t x = 0; x < width; ++x) setNibble(row, x, source[x]);
   }
   mapped.block = std::move(*block);
   return MappingStatus::kDone;

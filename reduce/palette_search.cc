@@ -364,7 +364,16 @@ PaletteChoice searchPalette(const RgbaPicture& picture, const LevelHistogram& hi
 
 Mapping chooseMapping(const RgbaPicture& picture, std::span<const ColourLevels> palette,
                       Dither dither) {
-  const std::vector<Mapping> mappings = mappingVariants(dither);
+  // A palette made for other pictures may lie far from this one's colours: error diffusion is
+  // also tried with the error flowing across edges.
+  std::vector<Mapping> mappings = mappingVariants(dither);
+  if (dither == Dither::kDiffusion) {
+    const size_t usual = mappings.size();
+    for (size_t i = 0; i < usual; ++i) {
+      mappings.push_back(mappings[i]);
+      mappings.back().acrossEdges = true;
+    }
+  }
   std::optional<RgbaPicture> sample = sampleForJudging(picture);
   if (!sample || mappings.size() == 1) return mappings.front();
   const Judge judge(*sample, dither);

@@ -35,7 +35,8 @@ PaletteChoice searchPalette(const RgbaPicture& picture, const LevelHistogram& hi
                             std::span<const ColourLevels> fixed = {});
 
 // The variant of `dither` that maps the picture onto `palette` with the least error, judged on a
-// sample as searchPalette judges, pixels whose levels are an entry's taking it.
+// sample as searchPalette judges, pixels whose levels are an entry's taking it. Error diffusion
+// is also tried with the error flowing across edges (Mapping::acrossEdges).
 Mapping chooseMapping(const RgbaPicture& picture, std::span<const ColourLevels> palette,
                       Dither dither);
 

@@ -304,43 +304,6 @@ std::vector<int> refine(const std::vector<WeightedPoint>& cells, std::vector<int
 
 }  // namespace
 
-namespace {
-
-// Distinct 24-bit colours: a bit for each colour when the picture is large, a sorted list when
-// it is small (the bits alone are 2 MiB, as much as sorting 65536 colours costs).
-class ColourCounter {
- public:
-  explicit ColourCounter(uint64_t pixels) {
-    if (pixels > kListUpTo) {
-      seen_.assign((uint64_t{1} << 24) / 64, 0);
-    } else {
-      listed_.reserve(static_cast<size_t>(pixels));
-    }
-  }
-  void add(uint32_t rgb) {
-    if (seen_.empty()) {
-      listed_.push_back(rgb);
-      return;
-    }
-    uint64_t& word = seen_[rgb / 64];
-    const uint64_t bit = uint64_t{1} << (rgb % 64);
-    if ((word & bit) == 0) word |= bit, ++count_;
-  }
-  uint64_t count() {
-    if (!seen_.empty()) return count_;
-    std::sort(listed_.begin(), listed_.end());
-    return static_cast<uint64_t>(std::unique(listed_.begin(), listed_.end()) - listed_.begin());
-  }
-
- private:
-  static constexpr uint64_t kListUpTo = uint64_t{1} << 16;
-  std::vector<uint64_t> seen_;
-  std::vector<uint32_t> listed_;
-  uint64_t count_ = 0;
-};
-
-}  // namespace
-
 LevelHistogram::LevelHistogram(const RgbaPicture& picture) {
   std::vector<int32_t> slot(kGridCells, -1);  // a cell's place in cells_
   ColourCounter colours(uint64_t{picture.width()} * picture.height());
