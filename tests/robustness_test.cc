@@ -31,6 +31,7 @@ BmpBuilder sampleImage(uint16_t bitCount, uint32_t width, int32_t height) {
 void expectInvariants(const Bytes& input, const std::string& what) {
   const fuzzing::CheckedRun run = fuzzing::checkConversion(input);
   EXPECT_EQ(run.broken, "") << what << "\n" << run.report;
+  EXPECT_EQ(fuzzing::checkGivenPalettes(input), "") << what;
 }
 
 // Every prefix of a few valid files: each boundary of header, table and rows is crossed.
@@ -73,6 +74,7 @@ TEST(BrokenInputTest, FuzzFindingsStayFixed) {
     const Bytes input = readBytes(entry.path());
     const fuzzing::CheckedRun run = fuzzing::checkConversion(input);
     EXPECT_EQ(run.broken, "") << file << "\n" << run.report;
+    EXPECT_EQ(fuzzing::checkGivenPalettes(input), "") << file;
 
     // The program, given the same settings on its command line.
     TempDir dir;

@@ -13,6 +13,7 @@
 #include "base/input_file.h"
 #include "bmp/bmp_image.h"
 #include "convert/conversion.h"
+#include "convert/given_palette.h"
 #include "png/png_codec.h"
 
 namespace quillpix::fuzzing {
@@ -174,6 +175,104 @@ inline CheckedRun checkConversion(std::span<const uint8_t> input) {
     }
   }
   return run;
+}
+
+// The palettes the fuzzer maps pictures onto: a few colours, one of them twice, and an
+// index for transparent pixels.
+inline GivenPalette fuzzPalette(uint8_t choice) {
+  GivenPalette palette;
+  palette.source = PaletteSource::kGimp;
+  const size_t count = 1 + choice % 19;  // up to 19: both pixel formats
+  for (size_t i = 0; i < count; ++i) {
+    palette.colours.push_back({static_cast<uint8_t>(i * 53), static_cast<uint8_t>(255 - i * 29),
+                               static_cast<uint8_t>(i % 3 * 120)});
+  }
+  if (count > 2) palette.colours[count - 1] = palette.colours[1];
+  if (choice & 0x20) palette.transparentIndex = static_cast<uint8_t>(choice % 7);
+  return palette;
+}
+
+// Reads `input` as a palette file and, when it is one, maps a small picture with transparent
+// pixels onto it; then maps `input` itself, when it is a picture, onto a palette of the
+// fuzzer's. Returns what went wrong, or nothing.
+inline std::string checkGivenPalettes(std::span<const uint8_t> input) {
+  if (claimedPixels(input) > kMaxClaimedPixels) return "";
+  const GivenPaletteResult read = readGivenPalette(input);
+  if (read.palette.has_value() != (read.error == GivenPaletteError::kNone)) {
+    return "a palette read both succeeded and failed";
+  }
+  const uint8_t flags = input.empty() ? 0 : input.back();
+  auto check = [&](std::span<const uint8_t> picture, const GivenPalette& palette,
+                   std::optional<int> colours) -> std::string {
+    ConversionOptions options;
+    options.givenPalette = palette;
+    options.givenPaletteName = "fuzz.gpl";
+    // Dithering onto large palettes is slow under the fuzzer's instrumentation, and reduction
+    // already takes it through every engine.
+    options.dither = palette.colours.size() > 64 ? Dither::kNone : static_cast<Dither>(flags % 3);
+    options.fullColour = flags & 8;
+    if (colours) {
+      ReductionOptions reduction;
+      reduction.colours = *colours;
+      reduction.dither = options.dither;
+      reduction.fullColour = options.fullColour;
+      options.reduction = reduction;
+    }
+    std::optional<ByteBuffer> image = makeFileImage(picture);
+    if (!image) std::abort();
+    const Conversion conversion = decodeConversion(std::move(*image), options);
+    if (conversion.failure) return "";
+    const ConvertedImage& converted = conversion.image;
+    const size_t entries = static_cast<size_t>(converted.palette.colourCount);
+    if (colours ? entries < palette.colours.size() || entries > size_t(*colours)
+                : entries != palette.colours.size()) {
+      return "a given palette's entries were not kept";
+    }
+    for (size_t i = 0; i < palette.colours.size(); ++i) {
+      ColourLevels levels = levelsOf(palette.colours[i]);
+      if (!options.fullColour) levels = cutLevels(levels);
+      if (colourLevels(converted.palette.word(static_cast<int>(i))) != levels) {
+        return "a given palette's entry changed";
+      }
+    }
+    const bool nibbles = colours ? *colours <= 16 : entries <= 16;
+    if ((converted.outputBits == 4) != nibbles) return "pixel format of a given palette";
+    for (uint32_t y = 0; y < converted.block.rows(); ++y) {
+      const uint8_t* row = converted.block.row(y);
+      for (uint32_t x = 0; x < converted.width; ++x) {
+        if ((nibbles ? nibbleAt(row, x) : row[x]) >= entries) {
+          return "a pixel lies beyond the given palette";
+        }
+      }
+    }
+    return "";
+  };
+  if (read.palette) {
+    if (read.palette->colours.empty() || read.palette->colours.size() > 256) {
+      return "a palette of " + std::to_string(read.palette->colours.size()) + " colours";
+    }
+    static const std::vector<uint8_t> kSprite = [] {
+      PngFormat format;
+      format.width = 7, format.height = 5;
+      format.colourType = PngColourType::kRgba;
+      return *encodePng(format, [](uint32_t y, uint8_t* row) {
+        for (uint32_t x = 0; x < 7; ++x) {
+          uint8_t* p = row + 4 * x;
+          p[0] = static_cast<uint8_t>(x * 40), p[1] = static_cast<uint8_t>(y * 60), p[2] = 99;
+          p[3] = (x + y) % 4 == 0 ? 0 : 255;
+        }
+      });
+    }();
+    std::string broken = check(kSprite, *read.palette, std::nullopt);
+    if (broken.empty() && read.palette->colours.size() < 256) {
+      const int colours = static_cast<int>(read.palette->colours.size()) + 1 + flags % 5;
+      broken = check(kSprite, *read.palette, std::min(colours, 256));
+    }
+    if (!broken.empty()) return broken;
+  }
+  if (claimedPixels(input) > kMaxReducedPixels) return "";
+  return check(input, fuzzPalette(input.size() >= 4 ? input[input.size() - 4] : 0),
+               flags & 0x40 ? std::optional<int>(24) : std::nullopt);
 }
 
 }  // namespace quillpix::fuzzing

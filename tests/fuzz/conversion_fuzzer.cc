@@ -1,5 +1,6 @@
 // libFuzzer target: any bytes through loading, palette, pixel rows and the VKM encoder, with the
-// invariants of checkConversion. Build with -DQUILLPIX_FUZZ=ON and clang.
+// invariants of checkConversion, and through the palette file readers and the mapping onto a
+// given palette (checkGivenPalettes). Build with -DQUILLPIX_FUZZ=ON and clang.
 #include <cstdio>
 #include <cstdlib>
 
@@ -11,6 +12,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!run.broken.empty()) {
     std::fprintf(stderr, "invariant broken: %s\nreport:\n%s\n", run.broken.c_str(),
                  run.report.c_str());
+    std::abort();
+  }
+  const std::string palettes =
+      quillpix::fuzzing::checkGivenPalettes(std::span<const uint8_t>(data, size));
+  if (!palettes.empty()) {
+    std::fprintf(stderr, "invariant broken: %s\n", palettes.c_str());
     std::abort();
   }
   return 0;

@@ -1,11 +1,32 @@
-// Writes small BMP fixtures of the kinds the tests build, as starting points for the fuzzer.
+// Writes small BMP fixtures of the kinds the tests build, and a palette file of each format, as
+// starting points for the fuzzer.
 #include <cstdio>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "tests/bmp_builder.h"
 
 using quillpix::testing::BmpBuilder;
+
+namespace {
+
+bool writeFile(const std::string& path, const std::vector<uint8_t>& bytes) {
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  if (file == nullptr || std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size() ||
+      std::fclose(file) != 0) {
+    std::perror(path.c_str());
+    return false;
+  }
+  return true;
+}
+
+std::vector<uint8_t> bytesOf(std::string_view text) {
+  return std::vector<uint8_t>(text.begin(), text.end());
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   if (argc != 2) {
@@ -34,13 +55,21 @@ int main(int argc, char** argv) {
   seeds[12] = seeds[0], seeds[12].infoHeaderSize = 16, seeds[12].height = 3;
   for (size_t i = 0; i < seeds.size(); ++i) {
     const std::string path = std::string(argv[1]) + "/fixture" + std::to_string(i) + ".bmp";
-    const std::vector<uint8_t> bytes = seeds[i].build();
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr || std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size() ||
-        std::fclose(file) != 0) {
-      std::perror(path.c_str());
-      return 1;
-    }
+    if (!writeFile(path, seeds[i].build())) return 1;
+  }
+  // Palette files of each text format and an Adobe table, for the palette readers.
+  std::vector<uint8_t> adobe(772, 0);
+  for (size_t i = 0; i < 768; ++i) adobe[i] = static_cast<uint8_t>(i * 7);
+  adobe[769] = 20, adobe[771] = 3;
+  const std::pair<std::string, std::vector<uint8_t>> palettes[] = {
+      {"palette.gpl", bytesOf("GIMP Palette\nName: seed\nColumns: 4\n#\n  0   0   0\tblack\n"
+                              "255 255 255\twhite\n200 100  50\n")},
+      {"palette.pal", bytesOf("JASC-PAL\r\n0100\r\n3\r\n0 0 0\r\n255 0 0\r\n0 0 255\r\n")},
+      {"palette.hex", bytesOf("#000000\nff8800\n\n00ff88\n")},
+      {"palette.act", adobe},
+  };
+  for (const auto& [name, bytes] : palettes) {
+    if (!writeFile(std::string(argv[1]) + "/" + name, bytes)) return 1;
   }
   return 0;
 }
