@@ -8,31 +8,20 @@
 #include <numeric>
 
 #include "base/parallel.h"
-#include "reduce/blurred_error.h"
-#include "reduce/eye_error.h"
+#include "reduce/judge.h"
 
 namespace quillpix {
 namespace {
 
-// The sample the candidates are judged on: the whole picture when it is small, else a mosaic
-// of tiles, those with the most opaque pixels among tiles spread evenly across it, so that
-// judging a candidate costs about the same for any picture.
-constexpr uint64_t kWholePictureUpTo = 32768;
-constexpr uint32_t kTileSide = 64;
+// The sample the candidates are judged on is small enough that judging a candidate costs about
+// the same for any picture.
+constexpr uint32_t kTileSide = 64;  // for a sample of the usual size
+constexpr uint32_t kSmallestTileSide = 8;
 constexpr uint32_t kSampleTiles = 8;
 constexpr uint32_t kTilePositions = 8;       // per axis, to choose the spread tiles from
 constexpr uint32_t kCoveragePositions = 16;  // per axis, to choose the covering tiles from
 constexpr int kCoarseLevels = (kLevelCount + 1) / 2;
 constexpr size_t kCoarseGridCells = kCoarseLevels * kCoarseLevels * kCoarseLevels;
-
-// Palettes this small are also improved one colour at a time. Ordered dithering makes a plan of
-// 16 searches for every colour it meets on every try, so it refines only the smaller palettes.
-constexpr size_t kMaxRefinedColours = 32;
-constexpr size_t kMaxRefinedOrderedColours = 16;
-constexpr int kRefinementSweeps = 2;
-
-// How far the spread candidates move colours out from the picture's mean.
-constexpr float kSpreads[] = {0.1f, 0.2f};
 
 // The colours a tile holds, on a grid of half the levels (so that a noisy area's near-twins
 // count once), as a set of bits.
@@ -74,9 +63,9 @@ std::vector<uint32_t> tileStarts(uint32_t length, uint32_t tile, uint32_t count,
 
 }  // namespace
 
-std::optional<RgbaPicture> sampleForJudging(const RgbaPicture& picture) {
+std::optional<RgbaPicture> sampleForJudging(const RgbaPicture& picture, uint64_t maxPixels) {
   const uint32_t width = picture.width(), height = picture.height();
-  if (uint64_t{width} * height <= kWholePictureUpTo) {
+  if (uint64_t{width} * height <= maxPixels) {
     std::optional<RgbaPicture> copy = RgbaPicture::allocate(width, height);
     if (!copy) return std::nullopt;
     for (uint32_t y = 0; y < height; ++y) {
@@ -84,7 +73,10 @@ std::optional<RgbaPicture> sampleForJudging(const RgbaPicture& picture) {
     }
     return copy;
   }
-  const uint32_t tileWidth = std::min(kTileSide, width), tileHeight = std::min(kTileSide, height);
+  // Tiles of the side that makes the sample maxPixels pixels (64 for the usual size).
+  uint32_t side = kSmallestTileSide;
+  while (side < kTileSide && uint64_t{side + 1} * (side + 1) * kSampleTiles <= maxPixels) ++side;
+  const uint32_t tileWidth = std::min(side, width), tileHeight = std::min(side, height);
   struct Tile {
     uint32_t left, top;
     uint64_t opaque;
@@ -148,124 +140,6 @@ std::optional<RgbaPicture> sampleForJudging(const RgbaPicture& picture) {
 
 namespace {
 
-LinearPicture linearOf(const RgbaPicture& picture) {
-  LinearPicture linear;
-  linear.width = picture.width();
-  linear.height = picture.height();
-  for (uint32_t y = 0; y < picture.height(); ++y) {
-    const uint8_t* pixel = picture.row(y);
-    for (uint32_t x = 0; x < picture.width(); ++x, pixel += 4) {
-      linear.colours.push_back(toLinear(pixel[0], pixel[1], pixel[2]));
-      linear.counts.push_back(pixel[3] >= kOpaqueAlpha ? 1 : 0);
-    }
-  }
-  return linear;
-}
-
-// Ordered dithering makes a plan for every colour it meets, which costs most of the time when
-// a photo's sample has thousands of colours; candidates are then judged on the sample with
-// every component rounded to 6 bits, against the sample itself.
-constexpr size_t kManyColours = 4096;
-constexpr int kRoundedBits = 6;
-
-size_t countColours(const RgbaPicture& picture) {
-  std::vector<uint32_t> colours;
-  for (uint32_t y = 0; y < picture.height(); ++y) {
-    const uint8_t* pixel = picture.row(y);
-    for (uint32_t x = 0; x < picture.width(); ++x, pixel += 4) {
-      colours.push_back(uint32_t{pixel[0]} << 16 | uint32_t{pixel[1]} << 8 | pixel[2]);
-    }
-  }
-  std::sort(colours.begin(), colours.end());
-  return static_cast<size_t>(std::unique(colours.begin(), colours.end()) - colours.begin());
-}
-
-void roundColours(RgbaPicture& picture) {
-  constexpr int drop = 8 - kRoundedBits;
-  constexpr uint8_t middle = 1 << drop >> 1;
-  for (uint32_t y = 0; y < picture.height(); ++y) {
-    uint8_t* pixel = picture.row(y);
-    for (uint32_t x = 0; x < picture.width(); ++x, pixel += 4) {
-      for (int c = 0; c < 3; ++c)
-        pixel[c] = static_cast<uint8_t>(pixel[c] >> drop << drop | middle);
-    }
-  }
-}
-
-EyePicture eyePictureOf(const LinearPicture& picture) {
-  EyePicture eye;
-  eye.width = picture.width;
-  eye.height = picture.height;
-  eye.counts = picture.counts;
-  for (const LinearRgb& colour : picture.colours) {
-    eye.red.push_back(colour.red);
-    eye.green.push_back(colour.green);
-    eye.blue.push_back(colour.blue);
-  }
-  return eye;
-}
-
-// Maps the sample with a candidate and measures the result by both judges, which weigh alike:
-// the blurred distance (blurred_error.h) sees whether averages come out right, the eye model
-// (eye_error.h) what a viewer resolves, speckle included. A candidate must do well by both.
-// Scoring changes nothing, so candidates may be scored on several threads at once.
-class Judge {
- public:
-  Judge(RgbaPicture& sample, Dither dither) : Judge(sample, dither, linearOf(sample)) {}
-
-  // With `forcing`, pixels whose levels are an entry's take it, as a given palette's mapping
-  // has them.
-  double score(const std::vector<ColourLevels>& palette, const Mapping& mapping,
-               bool forcing = false) const {
-    std::vector<uint8_t> indices(counts_.size());
-    std::vector<int16_t> forced;
-    if (forcing) forced = entriesOfOwnLevels(sample_, EntriesByLevels(palette));
-    mapToPalette(sample_, palette, mapping, 0, indices.data(), forcing ? forced.data() : nullptr);
-    std::vector<LinearRgb> paletteColours;
-    for (const ColourLevels& levels : palette) paletteColours.push_back(levelsToLinear(levels));
-    std::vector<LinearRgb> colours(indices.size());
-    EyePicture mapped;
-    mapped.width = sample_.width();
-    mapped.height = sample_.height();
-    mapped.counts = counts_;
-    mapped.red.resize(indices.size());
-    mapped.green.resize(indices.size());
-    mapped.blue.resize(indices.size());
-    for (size_t i = 0; i < indices.size(); ++i) {
-      colours[i] = indices[i] < paletteColours.size() ? paletteColours[indices[i]] : LinearRgb{};
-      mapped.red[i] = colours[i].red;
-      mapped.green[i] = colours[i].green;
-      mapped.blue[i] = colours[i].blue;
-    }
-    return reference_.distanceTo(colours) + eye_.distanceTo(mapped);
-  }
-
-  Judge(RgbaPicture& sample, Dither dither, const LinearPicture& linear)
-      : sample_(sample),
-        reference_(linear),
-        eye_(eyePictureOf(linear), kDefaultPixelsPerDegree, EyeFiltering::kFast),
-        counts_(linear.counts) {
-    if (dither == Dither::kOrdered && countColours(sample) > kManyColours) roundColours(sample);
-  }
-
-  // The scores of several candidates, worked out at once.
-  std::vector<double> scores(
-      std::span<const std::pair<const std::vector<ColourLevels>*, Mapping>> candidates,
-      bool forcing = false) const {
-    std::vector<double> results(candidates.size());
-    forEachInParallel(candidates.size(), [&](size_t i) {
-      results[i] = score(*candidates[i].first, candidates[i].second, forcing);
-    });
-    return results;
-  }
-
- private:
-  const RgbaPicture& sample_;
-  BlurredReference reference_;
-  EyeReference eye_;
-  std::vector<uint8_t> counts_;
-};
-
 // The candidates judged with the other mappings: the best few with the usual one. Large
 // palettes differ little, and the best with the usual mapping is the best with the others.
 constexpr size_t kPalettesTriedWithEveryMapping = 2;
@@ -291,7 +165,7 @@ PaletteChoice searchPalette(const RgbaPicture& picture, const LevelHistogram& hi
     }
   };
   const std::span<const float> spreads =
-      dither == Dither::kNone ? std::span<const float>() : std::span<const float>(kSpreads);
+      dither == Dither::kNone ? std::span<const float>() : std::span<const float>(kPaletteSpreads);
   for (ClusterSpace space : {ClusterSpace::kOkLab, ClusterSpace::kLinear}) {
     addPalettes(space, spreads);
   }
@@ -330,8 +204,7 @@ PaletteChoice searchPalette(const RgbaPicture& picture, const LevelHistogram& hi
 
   // A small palette: try every colour one step away in each direction, keep the best move of
   // each colour that helps.
-  const size_t refinedUpTo =
-      dither == Dither::kOrdered ? kMaxRefinedOrderedColours : kMaxRefinedColours;
+  const size_t refinedUpTo = refinedColoursUpTo(dither);
   if (best.palette.size() > refinedUpTo) return best;
   for (int sweep = 0; sweep < kRefinementSweeps; ++sweep) {
     bool improved = false;

@@ -15,15 +15,29 @@
 
 namespace quillpix {
 
+// How far the spread candidates move colours out from the picture's mean.
+inline constexpr float kPaletteSpreads[] = {0.1f, 0.2f};
+
+// Palettes this small are also improved one colour at a time, in this many sweeps. Ordered
+// dithering makes a plan of 16 searches for every colour it meets on every try, so it refines
+// only the smaller palettes.
+inline constexpr int kRefinementSweeps = 2;
+inline size_t refinedColoursUpTo(Dither dither) {
+  return dither == Dither::kOrdered ? 16 : 32;
+}
+
 struct PaletteChoice {
   std::vector<ColourLevels> palette;
   Mapping mapping;
 };
 
-// The sample candidates are judged on: the whole picture when it is small, else a mosaic of
-// tiles, half of them spread evenly across it and half chosen for the colours the others lack.
-// Nothing when memory is short.
-std::optional<RgbaPicture> sampleForJudging(const RgbaPicture& picture);
+// The sample candidates are judged on: the whole picture when it has at most `maxPixels`
+// pixels, else a mosaic of eight tiles of about that many pixels in all (64 x 64 each for the
+// usual size), half of them spread evenly across the picture and half chosen for the colours
+// the others lack. Nothing when memory is short.
+inline constexpr uint64_t kJudgedSamplePixels = 32768;
+std::optional<RgbaPicture> sampleForJudging(const RgbaPicture& picture,
+                                            uint64_t maxPixels = kJudgedSamplePixels);
 
 // The palette of at most `count` allowed colours, and the variant of `dither`, that give the
 // picture the least error on a sample of it, by the blurred distance (blurred_error.h) and the

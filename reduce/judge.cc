@@ -1,0 +1,114 @@
+#include "reduce/judge.h"
+
+#include <algorithm>
+
+#include "base/parallel.h"
+
+namespace quillpix {
+namespace {
+
+LinearPicture linearOf(const RgbaPicture& picture) {
+  LinearPicture linear;
+  linear.width = picture.width();
+  linear.height = picture.height();
+  for (uint32_t y = 0; y < picture.height(); ++y) {
+    const uint8_t* pixel = picture.row(y);
+    for (uint32_t x = 0; x < picture.width(); ++x, pixel += 4) {
+      linear.colours.push_back(toLinear(pixel[0], pixel[1], pixel[2]));
+      linear.counts.push_back(pixel[3] >= kOpaqueAlpha ? 1 : 0);
+    }
+  }
+  return linear;
+}
+
+// Ordered dithering makes a plan for every colour it meets, which costs most of the time when
+// a photo's sample has thousands of colours; candidates are then judged on the sample with
+// every component rounded to 6 bits, against the sample itself.
+constexpr size_t kManyColours = 4096;
+constexpr int kRoundedBits = 6;
+
+size_t countColours(const RgbaPicture& picture) {
+  std::vector<uint32_t> colours;
+  for (uint32_t y = 0; y < picture.height(); ++y) {
+    const uint8_t* pixel = picture.row(y);
+    for (uint32_t x = 0; x < picture.width(); ++x, pixel += 4) {
+      colours.push_back(uint32_t{pixel[0]} << 16 | uint32_t{pixel[1]} << 8 | pixel[2]);
+    }
+  }
+  std::sort(colours.begin(), colours.end());
+  return static_cast<size_t>(std::unique(colours.begin(), colours.end()) - colours.begin());
+}
+
+void roundColours(RgbaPicture& picture) {
+  constexpr int drop = 8 - kRoundedBits;
+  constexpr uint8_t middle = 1 << drop >> 1;
+  for (uint32_t y = 0; y < picture.height(); ++y) {
+    uint8_t* pixel = picture.row(y);
+    for (uint32_t x = 0; x < picture.width(); ++x, pixel += 4) {
+      for (int c = 0; c < 3; ++c)
+        pixel[c] = static_cast<uint8_t>(pixel[c] >> drop << drop | middle);
+    }
+  }
+}
+
+EyePicture eyePictureOf(const LinearPicture& picture) {
+  EyePicture eye;
+  eye.width = picture.width;
+  eye.height = picture.height;
+  eye.counts = picture.counts;
+  for (const LinearRgb& colour : picture.colours) {
+    eye.red.push_back(colour.red);
+    eye.green.push_back(colour.green);
+    eye.blue.push_back(colour.blue);
+  }
+  return eye;
+}
+
+}  // namespace
+
+Judge::Judge(RgbaPicture& sample, Dither dither) : Judge(sample, dither, linearOf(sample)) {}
+
+Judge::Judge(RgbaPicture& sample, Dither dither, const LinearPicture& linear)
+    : sample_(sample),
+      reference_(linear),
+      eye_(eyePictureOf(linear), kDefaultPixelsPerDegree, EyeFiltering::kFast),
+      counts_(linear.counts) {
+  if (dither == Dither::kOrdered && countColours(sample) > kManyColours) roundColours(sample);
+}
+
+double Judge::score(const std::vector<ColourLevels>& palette, const Mapping& mapping,
+                    bool forcing) const {
+  std::vector<uint8_t> indices(counts_.size());
+  std::vector<int16_t> forced;
+  if (forcing) forced = entriesOfOwnLevels(sample_, EntriesByLevels(palette));
+  mapToPalette(sample_, palette, mapping, 0, indices.data(), forcing ? forced.data() : nullptr);
+  std::vector<LinearRgb> paletteColours;
+  for (const ColourLevels& levels : palette) paletteColours.push_back(levelsToLinear(levels));
+  std::vector<LinearRgb> colours(indices.size());
+  EyePicture mapped;
+  mapped.width = sample_.width();
+  mapped.height = sample_.height();
+  mapped.counts = counts_;
+  mapped.red.resize(indices.size());
+  mapped.green.resize(indices.size());
+  mapped.blue.resize(indices.size());
+  for (size_t i = 0; i < indices.size(); ++i) {
+    colours[i] = indices[i] < paletteColours.size() ? paletteColours[indices[i]] : LinearRgb{};
+    mapped.red[i] = colours[i].red;
+    mapped.green[i] = colours[i].green;
+    mapped.blue[i] = colours[i].blue;
+  }
+  return reference_.distanceTo(colours) + eye_.distanceTo(mapped);
+}
+
+std::vector<double> Judge::scores(
+    std::span<const std::pair<const std::vector<ColourLevels>*, Mapping>> candidates,
+    bool forcing) const {
+  std::vector<double> results(candidates.size());
+  forEachInParallel(candidates.size(), [&](size_t i) {
+    results[i] = score(*candidates[i].first, candidates[i].second, forcing);
+  });
+  return results;
+}
+
+}  // namespace quillpix
