@@ -275,23 +275,39 @@ void convertBmpIndices(Conversion& conversion, const ConversionOptions& options)
   conversion.image.input = std::move(conversion.bmp.data);
 }
 
-void convertBmp(Conversion& conversion, ByteBuffer fileImage, const ConversionOptions& options) {
-  BmpHeaders headers = decodeBmpHeaders(std::move(fileImage), options.reduction.has_value());
+// Whether the pictures are read as colours (true-colour ones included), not kept as indices.
+bool readsColours(const ConversionOptions& options) {
+  return options.reduction || options.givenPalette;
+}
+
+// Decodes a BMP's headers into the conversion; false, the failure recorded, when the file is
+// refused.
+bool startBmp(Conversion& conversion, ByteBuffer fileImage, const ConversionOptions& options) {
+  BmpHeaders headers = decodeBmpHeaders(std::move(fileImage), readsColours(options));
   conversion.bmp = std::move(headers.image);
   conversion.bitsPerPixel = conversion.bmp.biBitCount;
   switch (headers.error) {
     case BmpHeaderError::kNone:
-      break;
+      conversion.format = InputFormat::kBmp;
+      return true;
     case BmpHeaderError::kNotBmp:
-      return fail(conversion, ConversionError::kNotAPicture, ReportStage::kDetection);
+      fail(conversion, ConversionError::kNotAPicture, ReportStage::kDetection);
+      return false;
     case BmpHeaderError::kTooShort:
-      return fail(conversion, ConversionError::kFileTooShort, ReportStage::kBeforeHeader);
+      fail(conversion, ConversionError::kFileTooShort, ReportStage::kBeforeHeader);
+      return false;
     case BmpHeaderError::kUnsupportedHeaderSize:
-      return fail(conversion, ConversionError::kUnsupportedHeaderSize, ReportStage::kBeforeHeader);
+      fail(conversion, ConversionError::kUnsupportedHeaderSize, ReportStage::kBeforeHeader);
+      return false;
     case BmpHeaderError::kCompressed:
-      return fail(conversion, ConversionError::kCompressed, ReportStage::kAfterHeader);
+      fail(conversion, ConversionError::kCompressed, ReportStage::kAfterHeader);
+      return false;
   }
-  conversion.format = InputFormat::kBmp;
+  return false;
+}
+
+void convertBmp(Conversion& conversion, ByteBuffer fileImage, const ConversionOptions& options) {
+  if (!startBmp(conversion, std::move(fileImage), options)) return;
   if (options.givenPalette) {
     ByteBuffer indices;
     const std::optional<RgbaPicture> picture = readBmpPicture(conversion, options, &indices);
@@ -339,19 +355,21 @@ void convertPngIndices(Conversion& conversion, PngReader& reader,
   }
 }
 
-// --colors and --palette for a PNG: every colour type and depth, read as 8-bit RGBA; for
-// --palette, a picture of index samples keeps each pixel's index too.
-void reducePng(Conversion& conversion, PngReader& reader, const ConversionOptions& options) {
+// The pixels of a PNG of any colour type and depth as 8-bit RGBA; with `indices`, a picture of
+// index samples keeps each pixel's index there too, one a byte. Records the failure and gives
+// nothing when they cannot be read.
+std::optional<RgbaPicture> readPngPicture(Conversion& conversion, PngReader& reader,
+                                          const ConversionOptions& options, ByteBuffer* indices) {
   const PngFormat& format = reader.format();
   const RowLayout output =
       mappedLayout(options, format.width, format.height, static_cast<uint32_t>(format.rowBytes()));
-  if (!acceptLayout(conversion, output)) return;
+  if (!acceptLayout(conversion, output)) return std::nullopt;
   auto failInRows = [&](ConversionError error, std::string detail = "") {
     fail(conversion, error, ReportStage::kInRows, std::move(detail));
+    return std::nullopt;
   };
   std::optional<RgbaPicture> picture;
-  ByteBuffer indices;
-  if (options.givenPalette && hasIndexSamples(format)) {
+  if (indices && hasIndexSamples(format)) {
     std::optional<PixelBlock> block;
     switch (readIndexRows(reader, block)) {
       case PngRowsStatus::kRead:
@@ -365,11 +383,11 @@ void reducePng(Conversion& conversion, PngReader& reader, const ConversionOption
     picture = expandIndices(*block, format.width, nibbles ? 4 : 8, indexedColours(format));
     std::optional<ByteBuffer> kept = indicesOf(*block, format.width, nibbles);
     if (!picture || !kept) return failInRows(ConversionError::kNoMemory);
-    indices = std::move(*kept);
+    *indices = std::move(*kept);
     const std::array<uint8_t, 256> alpha = indexAlpha(format);
     for (uint32_t y = 0; y < format.height; ++y) {
       uint8_t* pixel = picture->row(y);
-      const uint8_t* index = indices.data() + uint64_t{y} * format.width;
+      const uint8_t* index = indices->data() + uint64_t{y} * format.width;
       for (uint32_t x = 0; x < format.width; ++x, pixel += 4) pixel[3] = alpha[index[x]];
     }
   } else {
@@ -379,6 +397,15 @@ void reducePng(Conversion& conversion, PngReader& reader, const ConversionOption
     for (uint32_t y = 0; y < format.height; ++y) rows[y] = picture->row(y);
     if (!reader.readRgbaRows(rows)) return failInRows(ConversionError::kBrokenPng, reader.error());
   }
+  return picture;
+}
+
+// --colors and --palette for a PNG.
+void reducePng(Conversion& conversion, PngReader& reader, const ConversionOptions& options) {
+  ByteBuffer indices;
+  const std::optional<RgbaPicture> picture =
+      readPngPicture(conversion, reader, options, options.givenPalette ? &indices : nullptr);
+  if (!picture) return;
   if (options.givenPalette) {
     finishGivenPalette(conversion, *picture, indices, options);
   } else {
@@ -386,17 +413,24 @@ void reducePng(Conversion& conversion, PngReader& reader, const ConversionOption
   }
 }
 
-void convertPng(Conversion& conversion, ByteBuffer fileImage, const ConversionOptions& options) {
+// Reads a PNG's chunks up to its image data into the conversion; false, the failure
+// recorded, when they are broken.
+bool startPng(Conversion& conversion, PngReader& reader) {
   conversion.format = InputFormat::kPng;
-  // The file image ends with the extra 0 that loading adds.
-  PngReader reader(fileImage.span().first(fileImage.size() - 1));
   if (!reader.readFormat()) {
-    return fail(conversion, ConversionError::kBrokenPng, ReportStage::kBeforeHeader,
-                reader.error());
+    fail(conversion, ConversionError::kBrokenPng, ReportStage::kBeforeHeader, reader.error());
+    return false;
   }
   conversion.png = reader.format();
   conversion.bitsPerPixel = static_cast<uint16_t>(conversion.png.bitsPerPixel());
-  if (options.reduction || options.givenPalette) {
+  return true;
+}
+
+void convertPng(Conversion& conversion, ByteBuffer fileImage, const ConversionOptions& options) {
+  // The file image ends with the extra 0 that loading adds.
+  PngReader reader(fileImage.span().first(fileImage.size() - 1));
+  if (!startPng(conversion, reader)) return;
+  if (readsColours(options)) {
     reducePng(conversion, reader, options);
   } else {
     convertPngIndices(conversion, reader, options);
@@ -409,6 +443,22 @@ void convertPng(Conversion& conversion, ByteBuffer fileImage, const ConversionOp
 uint8_t backgroundIndexOf(const ConversionOptions& options) {
   if (options.backgroundGiven || !options.givenPalette) return options.backgroundIndex;
   return options.givenPalette->transparentIndex.value_or(options.backgroundIndex);
+}
+
+DecodedPicture decodePicture(ByteBuffer fileImage) {
+  DecodedPicture decoded;
+  Conversion& conversion = decoded.conversion;
+  ConversionOptions options;
+  options.reduction = ReductionOptions{};  // pictures of every kind are read as colours
+  if (fileImage.size() > 0 && hasPngSignature(fileImage.span().first(fileImage.size() - 1))) {
+    PngReader reader(fileImage.span().first(fileImage.size() - 1));
+    if (startPng(conversion, reader)) {
+      decoded.picture = readPngPicture(conversion, reader, options, nullptr);
+    }
+  } else if (startBmp(conversion, std::move(fileImage), options)) {
+    decoded.picture = readBmpPicture(conversion, options, nullptr);
+  }
+  return decoded;
 }
 
 Conversion decodeConversion(ByteBuffer fileImage, const ConversionOptions& options) {

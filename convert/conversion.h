@@ -125,6 +125,14 @@ struct Conversion {
 // after loading: headers, palette and pixel rows. Prints nothing.
 Conversion decodeConversion(ByteBuffer fileImage, const ConversionOptions& options);
 
+// A picture read as colours, as --colors reads it: every kind of BMP and PNG. When `picture` is
+// empty, `conversion.failure` says why (failureText gives its line).
+struct DecodedPicture {
+  Conversion conversion;
+  std::optional<RgbaPicture> picture;
+};
+DecodedPicture decodePicture(ByteBuffer fileImage);
+
 // Detects the format, converts and prints the report from "File analizing... " on; returns
 // nothing after printing one error message.
 std::optional<ConvertedImage> convertFileImage(ByteBuffer fileImage, const std::string& fileName,

@@ -186,6 +186,22 @@ const char* paletteSourceName(PaletteSource source) {
   return "";
 }
 
+const char* paletteOutputName(PaletteOutput output) {
+  switch (output) {
+    case PaletteOutput::kGimp:
+      return paletteSourceName(PaletteSource::kGimp);
+    case PaletteOutput::kJasc:
+      return paletteSourceName(PaletteSource::kJasc);
+    case PaletteOutput::kHex:
+      return paletteSourceName(PaletteSource::kHex);
+    case PaletteOutput::kAdobe:
+      return paletteSourceName(PaletteSource::kAdobe);
+    case PaletteOutput::kPng:
+      return "PNG swatch picture";
+  }
+  return "";
+}
+
 std::optional<PaletteOutput> paletteOutputForName(std::string_view fileName) {
   if (const std::optional<PaletteFormat> format = paletteFormatForName(fileName)) {
     switch (*format) {

@@ -60,6 +60,9 @@ const char* paletteSourceName(PaletteSource source);
 // The formats palettes are written in: the palette files', and a swatch PNG.
 enum class PaletteOutput { kGimp, kJasc, kHex, kAdobe, kPng };
 
+// The name the report gives a written format ("GIMP palette", ...).
+const char* paletteOutputName(PaletteOutput output);
+
 // The format a file name's extension names (.gpl, .pal, .hex, .act, .png, any case); nothing
 // otherwise.
 std::optional<PaletteOutput> paletteOutputForName(std::string_view fileName);

@@ -132,6 +132,33 @@ std::optional<GivenPalette> readPaletteFileNamed(const std::string& fileName, st
   return result.palette;
 }
 
+std::optional<RgbaPicture> readPictureFile(const std::string& fileName, std::FILE* out) {
+  LoadedFile loaded = loadFileImage(fileName);
+  switch (loaded.error) {
+    case LoadError::kNone:
+    case LoadError::kTooLong:  // no limit was asked for
+      break;
+    case LoadError::kEmpty:
+      std::fprintf(out, "Error: Wrong size of file - %s\n", fileName.c_str());
+      return std::nullopt;
+    case LoadError::kNoMemory:
+      std::fputs(kNotEnoughMemory, out);
+      return std::nullopt;
+    case LoadError::kCannotOpen:
+    case LoadError::kNoLength:
+    case LoadError::kCannotRead:
+      std::fprintf(out, "Error: Can't read file - %s\n", fileName.c_str());
+      return std::nullopt;
+  }
+  DecodedPicture decoded = decodePicture(std::move(loaded.image));
+  if (!decoded.picture) {
+    ConversionOptions options;
+    options.reduction = ReductionOptions{};
+    std::fputs(failureText(decoded.conversion, fileName, options).c_str(), out);
+  }
+  return std::move(decoded.picture);
+}
+
 std::optional<ByteBuffer> readInputFile(const std::string& fileName, std::FILE* out) {
   std::fprintf(out, "Work file: %s ", fileName.c_str());
   LoadedFile loaded = loadFileImage(fileName);

@@ -33,6 +33,10 @@ std::optional<ByteBuffer> readInputFile(const std::string& fileName, std::FILE* 
 // returns nothing when it gives no palette.
 std::optional<GivenPalette> readPaletteFileNamed(const std::string& fileName, std::FILE* out);
 
+// Reads the named picture as colours, as --colors reads it. Prints nothing when it was read;
+// one error message, and returns nothing, when it was not.
+std::optional<RgbaPicture> readPictureFile(const std::string& fileName, std::FILE* out);
+
 // The name the report gives a biCompression value, "(none)" for 0.
 const char* compressionName(uint32_t compression);
 

@@ -342,6 +342,42 @@ LevelHistogram::LevelHistogram(const RgbaPicture& picture) {
   }
 }
 
+LevelHistogram LevelHistogram::merged(std::span<const LevelHistogram* const> pictures,
+                                      std::span<const double> weights) {
+  LevelHistogram all;
+  std::vector<int32_t> slot(kGridCells, -1);
+  std::vector<std::array<double, 3>> sums;
+  for (size_t p = 0; p < pictures.size(); ++p) {
+    const LevelHistogram& picture = *pictures[p];
+    if (picture.hasTransparentPixels()) all.transparentPixels_ += picture.transparentPixels_;
+    if (picture.opaquePixels_ == 0) continue;
+    const double scale = kMergedPixels * weights[p] / static_cast<double>(picture.opaquePixels_);
+    for (const Cell& cell : picture.cells_) {
+      const uint64_t count =
+          std::max<uint64_t>(1, static_cast<uint64_t>(static_cast<double>(cell.count) * scale));
+      int32_t& place = slot[cellIndex(cell.levels)];
+      if (place < 0) {
+        place = static_cast<int32_t>(all.cells_.size());
+        all.cells_.push_back({cell.levels, 0, {}, {}});
+        sums.push_back({0, 0, 0});
+      }
+      all.cells_[place].count += count;
+      all.opaquePixels_ += count;
+      const double n = static_cast<double>(count);
+      sums[place][0] += n * cell.mean.red;
+      sums[place][1] += n * cell.mean.green;
+      sums[place][2] += n * cell.mean.blue;
+    }
+  }
+  for (size_t i = 0; i < all.cells_.size(); ++i) {
+    const double n = static_cast<double>(all.cells_[i].count);
+    all.cells_[i].mean = {static_cast<float>(sums[i][0] / n), static_cast<float>(sums[i][1] / n),
+                          static_cast<float>(sums[i][2] / n)};
+    all.cells_[i].lab = toOkLab(all.cells_[i].mean);
+  }
+  return all;
+}
+
 bool paletteIsExact(const LevelHistogram& histogram, int count, bool fullColour) {
   if (static_cast<int>(histogram.cells().size()) > count) return false;
   if (fullColour) return true;

@@ -62,6 +62,13 @@ class LevelHistogram {
 
   explicit LevelHistogram(const RgbaPicture& picture);
 
+  // The cells of several pictures together, each picture counted with its weight as if it had
+  // kMergedPixels pixels times the weight, whatever its size (a cell keeps at least one pixel),
+  // in the order of their first pixel, pictures in turn. Distinct colours are not counted.
+  static LevelHistogram merged(std::span<const LevelHistogram* const> pictures,
+                               std::span<const double> weights);
+  static constexpr double kMergedPixels = 1 << 20;
+
   // The cells that hold pixels, in the order of their first pixel (rows top first).
   const std::vector<Cell>& cells() const { return cells_; }
   uint64_t opaquePixels() const { return opaquePixels_; }
@@ -70,6 +77,8 @@ class LevelHistogram {
   uint64_t distinctColours() const { return distinctColours_; }
 
  private:
+  LevelHistogram() = default;
+
   std::vector<Cell> cells_;
   uint64_t opaquePixels_ = 0;
   uint64_t transparentPixels_ = 0;

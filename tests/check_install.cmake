@@ -7,7 +7,8 @@ if(NOT status EQUAL 0)
 endif()
 include(GNUInstallDirs)
 set(expected "${CMAKE_INSTALL_BINDIR}/quillpix" "${CMAKE_INSTALL_MANDIR}/man1/quillpix.1"
-             "${CMAKE_INSTALL_BINDIR}/quillview" "${CMAKE_INSTALL_MANDIR}/man1/quillview.1")
+             "${CMAKE_INSTALL_BINDIR}/quillview" "${CMAKE_INSTALL_MANDIR}/man1/quillview.1"
+             "${CMAKE_INSTALL_BINDIR}/quillpal" "${CMAKE_INSTALL_MANDIR}/man1/quillpal.1")
 foreach(path IN LISTS expected)
   if(NOT EXISTS "${PREFIX}/${path}")
     message(FATAL_ERROR "not installed: ${path}")
@@ -17,6 +18,11 @@ execute_process(COMMAND "${PREFIX}/${CMAKE_INSTALL_BINDIR}/quillpix" RESULT_VARI
                 OUTPUT_VARIABLE usage)
 if(NOT status EQUAL 0 OR NOT usage MATCHES "Usage:     quillpix <filename> \\[commands\\]")
   message(FATAL_ERROR "the installed quillpix does not run: ${status}")
+endif()
+execute_process(COMMAND "${PREFIX}/${CMAKE_INSTALL_BINDIR}/quillpal" RESULT_VARIABLE status
+                OUTPUT_VARIABLE usage)
+if(NOT status EQUAL 0 OR NOT usage MATCHES "Usage:     quillpal --colors=N")
+  message(FATAL_ERROR "the installed quillpal does not run: ${status}")
 endif()
 file(REMOVE_RECURSE "${PREFIX}")
 message(STATUS "installed and checked: ${expected}")
