@@ -32,6 +32,7 @@ void expectInvariants(const Bytes& input, const std::string& what) {
   const fuzzing::CheckedRun run = fuzzing::checkConversion(input);
   EXPECT_EQ(run.broken, "") << what << "\n" << run.report;
   EXPECT_EQ(fuzzing::checkGivenPalettes(input), "") << what;
+  EXPECT_EQ(fuzzing::checkSharedPalette(input), "") << what;
 }
 
 // Every prefix of a few valid files: each boundary of header, table and rows is crossed.
@@ -75,6 +76,7 @@ TEST(BrokenInputTest, FuzzFindingsStayFixed) {
     const fuzzing::CheckedRun run = fuzzing::checkConversion(input);
     EXPECT_EQ(run.broken, "") << file << "\n" << run.report;
     EXPECT_EQ(fuzzing::checkGivenPalettes(input), "") << file;
+    EXPECT_EQ(fuzzing::checkSharedPalette(input), "") << file;
 
     // The program, given the same settings on its command line.
     TempDir dir;

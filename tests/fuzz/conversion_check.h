@@ -15,6 +15,7 @@
 #include "convert/conversion.h"
 #include "convert/given_palette.h"
 #include "png/png_codec.h"
+#include "reduce/shared_palette.h"
 
 namespace quillpix::fuzzing {
 
@@ -273,6 +274,68 @@ inline std::string checkGivenPalettes(std::span<const uint8_t> input) {
   if (claimedPixels(input) > kMaxReducedPixels) return "";
   return check(input, fuzzPalette(input.size() >= 4 ? input[input.size() - 4] : 0),
                flags & 0x40 ? std::optional<int>(24) : std::nullopt);
+}
+
+// Reads `input` as a picture, as quillpal reads each of a set, and builds one palette for it and
+// a small sprite with transparent pixels. Returns what went wrong, or nothing.
+inline std::string checkSharedPalette(std::span<const uint8_t> input) {
+  if (claimedPixels(input) > kMaxReducedPixels) return "";
+  std::optional<ByteBuffer> image = makeFileImage(input);
+  if (!image) std::abort();
+  DecodedPicture decoded = decodePicture(std::move(*image));
+  if (decoded.picture.has_value() == decoded.conversion.failure.has_value()) {
+    return "a picture both read and refused";
+  }
+  if (!decoded.picture) return "";
+  std::optional<RgbaPicture> sprite = RgbaPicture::allocate(5, 3);
+  for (uint32_t y = 0; y < 3; ++y) {
+    for (uint32_t x = 0; x < 5; ++x) {
+      uint8_t* p = sprite->row(y) + 4 * x;
+      p[0] = static_cast<uint8_t>(x * 60), p[1] = static_cast<uint8_t>(y * 90), p[2] = 200;
+      p[3] = x == y ? 0 : 255;
+    }
+  }
+  const uint8_t flags = input.back();
+  std::vector<SetPicture> pictures;
+  for (const RgbaPicture* picture : {&*decoded.picture, &*sprite}) {
+    std::optional<SetPicture> kept = makeSetPicture(*picture, 2);
+    if (!kept) std::abort();
+    pictures.push_back(std::move(*kept));
+  }
+  SharedPaletteOptions options;
+  options.colours = 2 + (input.size() >= 3 ? input[input.size() - 3] : 0) % 40;
+  options.fullColour = flags & 2;
+  options.dither = static_cast<Dither>((flags >> 4) % 3);
+  options.backgroundIndex = input.size() >= 2 ? input[input.size() - 2] % 8 : 0;
+  if (flags & 0x80) options.fixed = {{24, 0, 0}, {0, 0, 0}};
+  if (static_cast<size_t>(options.colours) <= options.fixed.size()) options.colours += 2;
+  SharedPalette shared;
+  if (buildSharedPalette(pictures, options, shared) != SharedPaletteStatus::kDone) {
+    return options.backgroundIndex >= options.colours ? "" : "a background index refused wrongly";
+  }
+  const std::vector<ColourLevels>& palette = shared.palette;
+  if (palette.empty() || palette.size() > static_cast<size_t>(options.colours)) {
+    return "a shared palette of " + std::to_string(palette.size()) + " colours";
+  }
+  for (size_t i = 0; i < options.fixed.size(); ++i) {
+    if (!(shared.transparent && i == options.backgroundIndex) && palette[i] != options.fixed[i]) {
+      return "a fixed entry moved";
+    }
+  }
+  for (const ColourLevels& levels : palette) {
+    if (!options.fullColour && !isCutColour(levels)) return "a colour beyond the 64";
+  }
+  if (!shared.transparent) return "the sprite's transparent pixels were not seen";
+  if (shared.exact) {
+    for (const SetPicture& picture : pictures) {
+      for (const LevelHistogram::Cell& cell : picture.histogram.cells()) {
+        if (std::find(palette.begin(), palette.end(), cell.levels) == palette.end()) {
+          return "an exact shared palette lacks a colour";
+        }
+      }
+    }
+  }
+  return "";
 }
 
 }  // namespace quillpix::fuzzing
