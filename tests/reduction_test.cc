@@ -323,6 +323,16 @@ TEST_F(ReductionTest, TrueColourBmpsAreReadOnlyWithColours) {
         EXPECT_EQ(shown(image, x, y), levelsOf(at(x, y))) << layout.name << " " << x << "," << y;
       }
     }
+
+    // Mapping onto a given palette reads every layout too.
+    const std::string four = "ff0000\n00ff00\n0000ff\nffffff\n";
+    testing::writeBytes(dir_ / "four.hex", Bytes(four.begin(), four.end()));
+    const testing::ProgramResult given = convert(file, {"--palette=four.hex"}, "pic.bmp");
+    ASSERT_EQ(given.status, 0) << layout.name << "\n" << given.out;
+    const VkmImage mapped = output();
+    for (uint32_t y = 0; y < 2; ++y) {
+      for (uint32_t x = 0; x < 4; ++x) EXPECT_EQ(mapped.pixelIndex(x, y), (x + y) % 4);
+    }
   }
 }
 
