@@ -96,6 +96,14 @@ std::optional<GivenPaletteResult> readBmpPalette(std::span<const uint8_t> bytes)
     return success(PaletteSource::kBmp, std::move(*table));
   }
   if (bits != 16 && bits != 24 && bits != 32) return failure(GivenPaletteError::kBrokenBmp);
+  // An empty picture has no colour to give, however many rows of nothing it claims; a large one
+  // is refused as a PNG is.
+  const uint64_t rows = static_cast<uint64_t>(image.biHeight < 0 ? -int64_t{image.biHeight}
+                                                                 : int64_t{image.biHeight});
+  if (image.biWidth == 0 || rows == 0) return failure(GivenPaletteError::kNoColours);
+  if (uint64_t{image.biWidth} * rows > kMaxSwatchPixels) {
+    return failure(GivenPaletteError::kPictureTooLarge);
+  }
   std::optional<RgbaPicture> picture;
   switch (decodeTrueColourPicture(image, picture)) {
     case TrueColourStatus::kDecoded:

@@ -163,6 +163,9 @@ TEST(ReadGivenPaletteTest, RecognisesEveryKindOfFile) {
 TEST(ReadGivenPaletteTest, RefusesWhatHoldsNoPalette) {
   Bytes brokenPng = palettePng(2, 2, {kRed}, {}, [](uint32_t, uint32_t) { return uint8_t{0}; });
   brokenPng.resize(20);  // inside its header: a palette PNG is read no further than that
+  BmpBuilder noColumns;  // a 24-bit picture of no columns and many rows: no colour at all
+  noColumns.bitCount = 24, noColumns.width = 0, noColumns.height = 1 << 24;
+  noColumns.pixelData = Bytes{};
   Bytes brokenVkm = vkmWithColours({kRed});
   brokenVkm[4] = 9;  // version
   struct Case {
@@ -185,6 +188,7 @@ TEST(ReadGivenPaletteTest, RefusesWhatHoldsNoPalette) {
                }),
        GivenPaletteError::kNoColours},
       {"cut-short PNG", brokenPng, GivenPaletteError::kBrokenPng},
+      {"true-colour BMP of no columns", noColumns.build(), GivenPaletteError::kNoColours},
       {"VKM of another version", brokenVkm, GivenPaletteError::kBrokenVkm},
       {"BMP signature and nothing more", bytesOf("BM\x01\x02"), GivenPaletteError::kBrokenBmp},
       {"text that is no palette", bytesOf("hello\n"), GivenPaletteError::kPaletteFile,
