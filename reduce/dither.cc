@@ -497,14 +497,10 @@ void diffuseErrors(const RgbaPicture& picture, const PaletteColours& colours,
         out[x] = transparentIndex;
         continue;
       }
-      // A pixel that must take an entry takes it, and the error carried to it dies there.
-      if (forced != nullptr && forced[uint64_t{y} * width + x] >= 0) {
-        out[x] = static_cast<uint8_t>(forced[uint64_t{y} * width + x]);
-        continue;
-      }
+      const int16_t mustTake = forced != nullptr ? forced[uint64_t{y} * width + x] : int16_t{-1};
       const LinearRgb& own = ownRow[x];
       const LinearRgb& extra = carried[x + 1];
-      if (mapping.deadZone) {
+      if (mapping.deadZone && mustTake < 0) {
         const uint8_t* pixel = row + 4 * size_t{x};
         const int entry =
             colours.entries().find({level[pixel[0]], level[pixel[1]], level[pixel[2]]});
@@ -515,10 +511,17 @@ void diffuseErrors(const RgbaPicture& picture, const PaletteColours& colours,
           continue;
         }
       }
+      // A pixel that must take an entry takes it whatever error is carried to it, which dies
+      // there; the error of its own colour against the entry is carried on, so that an area of
+      // the entry's levels keeps its mean.
       const LinearRgb want =
-          clampUnit({own.red + extra.red, own.green + extra.green, own.blue + extra.blue});
+          mustTake >= 0
+              ? own
+              : clampUnit({own.red + extra.red, own.green + extra.green, own.blue + extra.blue});
       uint8_t index;
-      if (priced) {
+      if (mustTake >= 0) {
+        index = static_cast<uint8_t>(mustTake);
+      } else if (priced) {
         // The own colour's lightness is kept by a hash of the colour: neighbours often share
         // one.
         const uint8_t* pixel = row + 4 * size_t{x};

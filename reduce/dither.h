@@ -102,7 +102,8 @@ class EntriesByLevels {
 // Maps every opaque pixel (alpha of kOpaqueAlpha or more) of `picture` to an index of `palette`
 // and writes it to `indices` (one byte a pixel, rows top first); transparent pixels get
 // `transparentIndex`. With `forced` (one value a pixel), a pixel whose value is not negative
-// takes that index and is not dithered; error diffusion lets the error carried to it die.
+// takes that index whatever the error carried to it, which dies there; error diffusion carries
+// on the error of the pixel's own colour against that entry.
 void mapToPalette(const RgbaPicture& picture, std::span<const ColourLevels> palette,
                   const Mapping& mapping, uint8_t transparentIndex, uint8_t* indices,
                   const int16_t* forced = nullptr);
