@@ -235,8 +235,7 @@ PaletteChoice searchPalette(const RgbaPicture& picture, const LevelHistogram& hi
   return best;
 }
 
-Mapping chooseMapping(const RgbaPicture& picture, std::span<const ColourLevels> palette,
-                      Dither dither) {
+std::vector<Mapping> givenPaletteMappings(Dither dither) {
   // A palette made for other pictures may lie far from this one's colours: error diffusion is
   // also tried with the error flowing across edges.
   std::vector<Mapping> mappings = mappingVariants(dither);
@@ -247,6 +246,12 @@ Mapping chooseMapping(const RgbaPicture& picture, std::span<const ColourLevels> 
       mappings.back().acrossEdges = true;
     }
   }
+  return mappings;
+}
+
+Mapping chooseMapping(const RgbaPicture& picture, std::span<const ColourLevels> palette,
+                      Dither dither) {
+  const std::vector<Mapping> mappings = givenPaletteMappings(dither);
   std::optional<RgbaPicture> sample = sampleForJudging(picture);
   if (!sample || mappings.size() == 1) return mappings.front();
   const Judge judge(*sample, dither);

@@ -48,9 +48,14 @@ PaletteChoice searchPalette(const RgbaPicture& picture, const LevelHistogram& hi
                             bool fullColour, Dither dither,
                             std::span<const ColourLevels> fixed = {});
 
+// The variants of `dither` a given palette's mapping chooses among: those of mappingVariants,
+// and for error diffusion each again with the error flowing across edges
+// (Mapping::acrossEdges), the usual one first.
+std::vector<Mapping> givenPaletteMappings(Dither dither);
+
 // The variant of `dither` that maps the picture onto `palette` with the least error, judged on a
-// sample as searchPalette judges, pixels whose levels are an entry's taking it. Error diffusion
-// is also tried with the error flowing across edges (Mapping::acrossEdges).
+// sample as searchPalette judges, pixels whose levels are an entry's taking it, among
+// givenPaletteMappings.
 Mapping chooseMapping(const RgbaPicture& picture, std::span<const ColourLevels> palette,
                       Dither dither);
 

@@ -11,6 +11,9 @@
 namespace quillpix {
 namespace {
 
+// Rounds of candidates made with the pictures weighted by how badly the best so far serves them.
+constexpr int kReweightedRounds = 2;
+
 // Every picture's sample has at least this many pixels, however many pictures there are.
 constexpr uint64_t kSmallestSample = 256;
 
@@ -27,9 +30,27 @@ int cellOf(const ColourLevels& levels) {
 class SetJudge {
  public:
   SetJudge(std::span<SetPicture> pictures, Dither dither)
-      : mapping_(mappingVariants(dither).front()) {
+      : variants_(givenPaletteMappings(dither)) {
     for (SetPicture& picture : pictures) {
       judges_.push_back(std::make_unique<Judge>(picture.sample, dither));
+      mappings_.push_back(variants_.front());
+    }
+  }
+
+  // Each picture is judged from now on with the variant that maps it best onto `palette`, as
+  // quillpix --palette will choose it.
+  void chooseMappings(const std::vector<ColourLevels>& palette) {
+    const size_t pictures = judges_.size();
+    std::vector<double> scores(pictures * variants_.size());
+    forEachInParallel(scores.size(), [&](size_t task) {
+      scores[task] = judges_[task / variants_.size()]->score(
+          palette, variants_[task % variants_.size()], true);
+    });
+    for (size_t i = 0; i < pictures; ++i) {
+      const auto first = scores.begin() + static_cast<ptrdiff_t>(i * variants_.size());
+      mappings_[i] =
+          variants_[std::min_element(first, first + static_cast<ptrdiff_t>(variants_.size())) -
+                    first];
     }
   }
 
@@ -41,7 +62,7 @@ class SetJudge {
     std::vector<std::vector<double>> scores(palettes.size(), std::vector<double>(pictures));
     forEachInParallel(palettes.size() * pictures, [&](size_t task) {
       const size_t p = task / pictures, i = task % pictures;
-      scores[p][i] = judges_[i]->score(palettes[p], mapping_, true);
+      scores[p][i] = judges_[i]->score(palettes[p], mappings_[i], true);
     });
     return scores;
   }
@@ -54,7 +75,8 @@ class SetJudge {
   }
 
  private:
-  Mapping mapping_;
+  std::vector<Mapping> variants_;
+  std::vector<Mapping> mappings_;  // each picture's
   std::vector<std::unique_ptr<Judge>> judges_;
 };
 
@@ -79,6 +101,29 @@ std::vector<std::vector<ColourLevels>> candidatesFor(std::span<const SetPicture>
     }
   }
   return palettes;
+}
+
+// A candidate that shares the palette out: each picture's own best colours, as many for each
+// (beside the fixed entries), then `filler`'s colours up to `count` where pictures share some.
+std::vector<ColourLevels> sharedOut(std::span<const SetPicture> pictures,
+                                    std::span<const ColourLevels> fixed, int count, bool fullColour,
+                                    const std::vector<ColourLevels>& filler) {
+  std::vector<ColourLevels> palette(fixed.begin(), fixed.end());
+  auto add = [&](const ColourLevels& levels) {
+    if (static_cast<int>(palette.size()) < count &&
+        std::find(palette.begin(), palette.end(), levels) == palette.end()) {
+      palette.push_back(levels);
+    }
+  };
+  const int free = count - static_cast<int>(fixed.size());
+  const int share = free / static_cast<int>(pictures.size());
+  if (share < 2) return {};
+  for (const SetPicture& picture : pictures) {
+    for (const ColourLevels& levels : choosePalette(picture.histogram, share, fullColour))
+      add(levels);
+  }
+  for (const ColourLevels& levels : filler) add(levels);
+  return palette;
 }
 
 // The palette of the pictures' own colours beside `fixed`, in the order they first appear,
@@ -137,7 +182,7 @@ SharedPaletteStatus buildSharedPalette(std::span<SetPicture> pictures,
     palette = std::move(*own);
     result.exact = true;
   } else {
-    const SetJudge judge(pictures, options.dither);
+    SetJudge judge(pictures, options.dither);
     std::vector<double> weights(pictures.size(), 1.0);
     double bestScore = 0;
     std::vector<double> bestScores;
@@ -155,14 +200,32 @@ SharedPaletteStatus buildSharedPalette(std::span<SetPicture> pictures,
       }
       return improved;
     };
-    consider(candidatesFor(pictures, weights, serving, count, options.fullColour, options.dither));
-    // Again with each picture weighing as much as the best so far fails it.
-    const double mean =
-        std::accumulate(bestScores.begin(), bestScores.end(), 0.0) / double(bestScores.size());
-    if (pictures.size() > 1 && mean > 0) {
-      for (size_t i = 0; i < pictures.size(); ++i) weights[i] = bestScores[i] / mean;
-      consider(
-          candidatesFor(pictures, weights, serving, count, options.fullColour, options.dither));
+    std::vector<std::vector<ColourLevels>> first =
+        candidatesFor(pictures, weights, serving, count, options.fullColour, options.dither);
+    if (pictures.size() > 1) {
+      std::vector<ColourLevels> shared =
+          sharedOut(pictures, serving, count, options.fullColour, first.front());
+      if (!shared.empty()) first.push_back(std::move(shared));
+    }
+    consider(std::move(first));
+    // From here on each picture is judged as it will be mapped, the best so far again too.
+    judge.chooseMappings(palette);
+    std::vector<std::vector<ColourLevels>> again = {palette};
+    palette.clear();
+    consider(std::move(again));
+    // Again with each picture weighing by how badly the best so far serves it (the square of
+    // its score over the mean, so that the worst pictures pull hard), while that helps.
+    for (int round = 0; round < kReweightedRounds && pictures.size() > 1; ++round) {
+      const double mean =
+          std::accumulate(bestScores.begin(), bestScores.end(), 0.0) / double(bestScores.size());
+      if (mean <= 0) break;
+      for (size_t i = 0; i < pictures.size(); ++i) {
+        weights[i] = (bestScores[i] / mean) * (bestScores[i] / mean);
+      }
+      if (!consider(candidatesFor(pictures, weights, serving, count, options.fullColour,
+                                  options.dither))) {
+        break;
+      }
     }
     // A small palette: every colour one step away in each direction, the best move of each
     // colour kept when it helps.
