@@ -14,6 +14,10 @@ namespace {
 // Rounds of candidates made with the pictures weighted by how badly the best so far serves them.
 constexpr int kReweightedRounds = 2;
 
+// Sets of more pictures than this refine their palette in one sweep, which gives most of the
+// gain: every picture's judge costs its own time, however small its sample.
+constexpr size_t kTwiceRefinedPictures = 32;
+
 // Every picture's sample has at least this many pixels, however many pictures there are.
 constexpr uint64_t kSmallestSample = 256;
 
@@ -229,8 +233,9 @@ SharedPaletteStatus buildSharedPalette(std::span<SetPicture> pictures,
     }
     // A small palette: every colour one step away in each direction, the best move of each
     // colour kept when it helps.
+    const int sweeps = pictures.size() <= kTwiceRefinedPictures ? kRefinementSweeps : 1;
     if (palette.size() <= refinedColoursUpTo(options.dither)) {
-      for (int sweep = 0; sweep < kRefinementSweeps; ++sweep) {
+      for (int sweep = 0; sweep < sweeps; ++sweep) {
         bool improved = false;
         for (size_t i = serving.size(); i < palette.size(); ++i) {
           std::vector<std::vector<ColourLevels>> trials;
