@@ -76,12 +76,17 @@ Judge::Judge(RgbaPicture& sample, Dither dither, const LinearPicture& linear)
   if (dither == Dither::kOrdered && countColours(sample) > kManyColours) roundColours(sample);
 }
 
-double Judge::score(const std::vector<ColourLevels>& palette, const Mapping& mapping,
-                    bool forcing) const {
+std::vector<uint8_t> Judge::mapSample(const std::vector<ColourLevels>& palette,
+                                      const Mapping& mapping, bool forcing) const {
   std::vector<uint8_t> indices(counts_.size());
   std::vector<int16_t> forced;
   if (forcing) forced = entriesOfOwnLevels(sample_, EntriesByLevels(palette));
   mapToPalette(sample_, palette, mapping, 0, indices.data(), forcing ? forced.data() : nullptr);
+  return indices;
+}
+
+double Judge::measure(const std::vector<ColourLevels>& palette,
+                      const std::vector<uint8_t>& indices) const {
   std::vector<LinearRgb> paletteColours;
   for (const ColourLevels& levels : palette) paletteColours.push_back(levelsToLinear(levels));
   std::vector<LinearRgb> colours(indices.size());
@@ -101,13 +106,37 @@ double Judge::score(const std::vector<ColourLevels>& palette, const Mapping& map
   return reference_.distanceTo(colours) + eye_.distanceTo(mapped);
 }
 
+double Judge::score(const std::vector<ColourLevels>& palette, const Mapping& mapping,
+                    bool forcing) const {
+  return measure(palette, mapSample(palette, mapping, forcing));
+}
+
 std::vector<double> Judge::scores(
     std::span<const std::pair<const std::vector<ColourLevels>*, Mapping>> candidates,
     bool forcing) const {
-  std::vector<double> results(candidates.size());
+  // Variants of one palette often map a sample alike (a few colours, all near entries): each
+  // distinct result is measured once.
+  std::vector<std::vector<uint8_t>> mapped(candidates.size());
   forEachInParallel(candidates.size(), [&](size_t i) {
-    results[i] = score(*candidates[i].first, candidates[i].second, forcing);
+    mapped[i] = mapSample(*candidates[i].first, candidates[i].second, forcing);
   });
+  std::vector<size_t> sameAs(candidates.size());
+  std::vector<size_t> distinct;
+  for (size_t i = 0; i < candidates.size(); ++i) {
+    sameAs[i] = i;
+    for (const size_t j : distinct) {
+      if (candidates[j].first == candidates[i].first && mapped[j] == mapped[i]) {
+        sameAs[i] = j;
+        break;
+      }
+    }
+    if (sameAs[i] == i) distinct.push_back(i);
+  }
+  std::vector<double> results(candidates.size());
+  forEachInParallel(distinct.size(), [&](size_t k) {
+    results[distinct[k]] = measure(*candidates[distinct[k]].first, mapped[distinct[k]]);
+  });
+  for (size_t i = 0; i < candidates.size(); ++i) results[i] = results[sameAs[i]];
   return results;
 }
 

@@ -38,6 +38,12 @@ class Judge {
 
  private:
   Judge(RgbaPicture& sample, Dither dither, const LinearPicture& linear);
+  // The sample's indices mapped onto `palette`.
+  std::vector<uint8_t> mapSample(const std::vector<ColourLevels>& palette, const Mapping& mapping,
+                                 bool forcing) const;
+  // Both judges' distance of the sample mapped to `indices` of `palette`.
+  double measure(const std::vector<ColourLevels>& palette,
+                 const std::vector<uint8_t>& indices) const;
 
   const RgbaPicture& sample_;
   BlurredReference reference_;
