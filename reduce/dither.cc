@@ -25,6 +25,10 @@ constexpr uint8_t kBayer[8][8] = {
 
 // Palettes up to this size are searched entry by entry.
 constexpr size_t kSmallPalette = 32;
+
+// The whole-palette search works on this many entries at a time; padding entries lie here.
+constexpr size_t kSearchLanes = 8;
+constexpr float kFarAway = 1e30f;
 constexpr uint8_t kWholeSearchesPerCell = 4;
 
 // Candidates mixed by an ordered-dither plan; the threshold matrix picks one of them.
@@ -166,27 +170,35 @@ NearestColour::NearestColour(std::span<const ColourPoint> colours, const ColourP
     zs_.push_back(colours[i].z);
     all_.push_back(static_cast<uint8_t>(i));
   }
+  // Padding entries so far away that their distance overflows to infinity: the whole search
+  // then runs in full lanes of eight.
+  while (xs_.size() % kSearchLanes != 0) {
+    xs_.push_back(kFarAway);
+    ys_.push_back(kFarAway);
+    zs_.push_back(kFarAway);
+  }
   if (colours.size() > kSmallPalette) asked_.resize(kCellsPerSide * kCellsPerSide * kCellsPerSide);
 }
 
 uint8_t NearestColour::findAmongAll(const ColourPoint& point) const {
-  // The distances in a loop the compiler can vectorise; then their least, in four independent
-  // runs rather than one long chain of comparisons; then the first entry at that distance (the
-  // one a search in order keeps).
+  // The distances in a loop the compiler can vectorise; then their least, in independent lanes
+  // rather than one long chain of comparisons; then the first entry at that distance (the one a
+  // search in order keeps).
   std::array<float, 256> distances;
-  const size_t count = xs_.size();
-  for (size_t k = 0; k < count; ++k) {
+  const size_t padded = xs_.size();
+  for (size_t k = 0; k < padded; ++k) {
     const float dx = xs_[k] - point.x, dy = ys_[k] - point.y, dz = zs_[k] - point.z;
     distances[k] = dx * dx + dy * dy + dz * dz;
   }
-  const size_t padded = (count + 3) & ~size_t{3};
-  for (size_t k = count; k < padded; ++k) distances[k] = std::numeric_limits<float>::max();
-  float least[4] = {distances[0], distances[1], distances[2], distances[3]};
-  for (size_t k = 4; k < padded; k += 4) {
-    for (size_t lane = 0; lane < 4; ++lane)
+  float least[kSearchLanes];
+  std::fill(std::begin(least), std::end(least), std::numeric_limits<float>::infinity());
+  for (size_t k = 0; k < padded; k += kSearchLanes) {
+    for (size_t lane = 0; lane < kSearchLanes; ++lane)
       least[lane] = std::min(least[lane], distances[k + lane]);
   }
-  const float best = std::min(std::min(least[0], least[1]), std::min(least[2], least[3]));
+  float best = least[0];
+  for (size_t lane = 1; lane < kSearchLanes; ++lane) best = std::min(best, least[lane]);
+  const size_t count = all_.size();
   size_t bestAt = 0;
   while (bestAt + 1 < count && distances[bestAt] != best) ++bestAt;
   return static_cast<uint8_t>(bestAt);
