@@ -8,14 +8,6 @@
 namespace quillpix {
 namespace {
 
-// The colour of an entry kept for transparent pixels, and of any entry that only fills the
-// palette up to it.
-constexpr ColourLevels kUnusedColour = {0, 0, 0};
-
-}  // namespace
-
-namespace {
-
 bool hasTransparentPixels(const RgbaPicture& picture) {
   for (uint32_t y = 0; y < picture.height(); ++y) {
     const uint8_t* pixel = picture.row(y);
@@ -128,25 +120,15 @@ MappingStatus buildBeside(const RgbaPicture& picture, std::span<const ColourLeve
   if (transparent && background >= static_cast<size_t>(count)) {
     return MappingStatus::kBackgroundBeyondPalette;
   }
-  // The fixed entries opaque pixels may take, and how many colours may be added to them.
-  std::vector<ColourLevels> serving(fixed.begin(), fixed.end());
-  const bool fixedBackground = transparent && background < fixed.size() && fixed.size() > 1;
-  if (fixedBackground) serving.erase(serving.begin() + static_cast<ptrdiff_t>(background));
-  const bool ownBackground = transparent && background >= fixed.size();
-  const int added = count - static_cast<int>(fixed.size()) - (ownBackground ? 1 : 0);
-  palette = serving;
-  if (added > 0 && histogram.opaquePixels() > 0) {
-    palette = searchPalette(picture, histogram, static_cast<int>(serving.size()) + added,
-                            fullColour, dither, serving)
-                  .palette;
+  const BackgroundPlace place(fixed, transparent, background, count);
+  palette = place.serving();
+  if (place.added() > 0 && histogram.opaquePixels() > 0) {
+    palette =
+        searchPalette(picture, histogram, static_cast<int>(place.serving().size()) + place.added(),
+                      fullColour, dither, place.serving())
+            .palette;
   }
-  if (fixedBackground) {
-    palette.insert(palette.begin() + static_cast<ptrdiff_t>(background), fixed[background]);
-  }
-  if (ownBackground) {
-    while (palette.size() < background) palette.push_back(kUnusedColour);
-    palette.insert(palette.begin() + static_cast<ptrdiff_t>(background), kUnusedColour);
-  }
+  place.restore(palette);
   return MappingStatus::kDone;
 }
 

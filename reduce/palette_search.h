@@ -48,6 +48,35 @@ PaletteChoice searchPalette(const RgbaPicture& picture, const LevelHistogram& hi
                             bool fullColour, Dither dither,
                             std::span<const ColourLevels> fixed = {});
 
+// Where the entry of transparent pixels stands among fixed entries and colours built beside
+// them. Opaque pixels never take it: a fixed entry at the background index is set aside while
+// colours are built (unless it is the only one), and an index beyond the fixed entries takes an
+// entry of its own, which adds to the entries the palette spends.
+class BackgroundPlace {
+ public:
+  BackgroundPlace(std::span<const ColourLevels> fixed, bool transparent, size_t background,
+                  int colours);
+  // The fixed entries opaque pixels may take, in order: where a search begins.
+  const std::vector<ColourLevels>& serving() const { return serving_; }
+  // How many colours may be built beside serving() within the palette's `colours` entries
+  // (none when it is not above 0).
+  int added() const { return added_; }
+  // Puts the background's entry into `palette`, which is serving() and the colours built after
+  // them.
+  void restore(std::vector<ColourLevels>& palette) const;
+
+ private:
+  std::vector<ColourLevels> serving_;
+  std::optional<ColourLevels> setAside_;  // the fixed entry at the background index
+  bool ownEntry_ = false;
+  size_t background_ = 0;
+  int added_ = 0;
+};
+
+// Puts the entry of transparent pixels, black, at `index` of `palette`, with black entries that
+// no pixel takes up to it.
+void insertBackgroundEntry(std::vector<ColourLevels>& palette, size_t index);
+
 // The variants of `dither` a given palette's mapping chooses among: those of mappingVariants,
 // and for error diffusion each again with the error flowing across edges
 // (Mapping::acrossEdges), the usual one first.

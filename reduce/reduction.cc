@@ -4,14 +4,6 @@
 #include "reduce/quantizer.h"
 
 namespace quillpix {
-namespace {
-
-// The colour of the entry kept for transparent pixels, and of any entry that only fills the
-// palette up to it.
-constexpr ColourLevels kUnusedColour = {0, 0, 0};
-
-}  // namespace
-
 ReductionStatus reduceColours(const RgbaPicture& picture, const ReductionOptions& options,
                               ReducedPicture& reduced) {
   const LevelHistogram histogram(picture);
@@ -64,9 +56,7 @@ ReductionStatus reduceColours(const RgbaPicture& picture, const ReductionOptions
   }
   if (reduced.transparent) {
     renumber[transparentMark] = options.backgroundIndex;
-    while (reduced.palette.size() < options.backgroundIndex)
-      reduced.palette.push_back(kUnusedColour);
-    reduced.palette.insert(reduced.palette.begin() + options.backgroundIndex, kUnusedColour);
+    insertBackgroundEntry(reduced.palette, options.backgroundIndex);
   }
 
   const bool nibbles = options.colours <= 16;

@@ -21,10 +21,6 @@ constexpr size_t kTwiceRefinedPictures = 32;
 // Every picture's sample has at least this many pixels, however many pictures there are.
 constexpr uint64_t kSmallestSample = 256;
 
-// The colour of the entry kept for transparent pixels, and of any entry that only fills the
-// palette up to it.
-constexpr ColourLevels kUnusedColour = {0, 0, 0};
-
 int cellOf(const ColourLevels& levels) {
   return (levels.red * kLevelCount + levels.green) * kLevelCount + levels.blue;
 }
@@ -170,15 +166,10 @@ SharedPaletteStatus buildSharedPalette(std::span<SetPicture> pictures,
   if (result.transparent && background >= static_cast<size_t>(options.colours)) {
     return SharedPaletteStatus::kBackgroundBeyondPalette;
   }
-  // As for one picture: a fixed entry at the background index serves no opaque pixel, and a
-  // background index beyond the fixed entries takes an entry of its own.
-  const std::vector<ColourLevels>& fixed = options.fixed;
-  std::vector<ColourLevels> serving(fixed.begin(), fixed.end());
-  const bool fixedBackground = result.transparent && background < fixed.size() && fixed.size() > 1;
-  if (fixedBackground) serving.erase(serving.begin() + static_cast<ptrdiff_t>(background));
-  const bool ownBackground = result.transparent && background >= fixed.size();
-  const int added = options.colours - static_cast<int>(fixed.size()) - (ownBackground ? 1 : 0);
-  const int count = static_cast<int>(serving.size()) + std::max(0, added);
+  // As for one picture.
+  const BackgroundPlace place(options.fixed, result.transparent, background, options.colours);
+  const std::vector<ColourLevels>& serving = place.serving();
+  const int count = static_cast<int>(serving.size()) + std::max(0, place.added());
 
   std::vector<ColourLevels>& palette = result.palette;
   if (std::optional<std::vector<ColourLevels>> own =
@@ -250,13 +241,7 @@ SharedPaletteStatus buildSharedPalette(std::span<SetPicture> pictures,
       }
     }
   }
-  if (fixedBackground) {
-    palette.insert(palette.begin() + static_cast<ptrdiff_t>(background), fixed[background]);
-  }
-  if (ownBackground) {
-    while (palette.size() < background) palette.push_back(kUnusedColour);
-    palette.insert(palette.begin() + static_cast<ptrdiff_t>(background), kUnusedColour);
-  }
+  place.restore(palette);
   return SharedPaletteStatus::kDone;
 }
 
