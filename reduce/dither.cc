@@ -390,6 +390,29 @@ bool isTransparent(const uint8_t* pixel) {
   return pixel[3] < kOpaqueAlpha;
 }
 
+// Visits the opaque pixels of rows [firstRow, endRow) that no entry is forced on, and writes
+// what `indexOf(pixel, x, y)` gives for each; the others get the transparent index or their
+// forced entry.
+template <typename IndexOf>
+void mapFreePixels(const RgbaPicture& picture, uint32_t firstRow, uint32_t endRow,
+                   uint8_t transparentIndex, const int16_t* forced, uint8_t* indices,
+                   IndexOf indexOf) {
+  for (uint32_t y = firstRow; y < endRow; ++y) {
+    const uint8_t* pixel = picture.row(y);
+    uint8_t* out = indices + uint64_t{y} * picture.width();
+    const int16_t* mustTake = forced != nullptr ? forced + uint64_t{y} * picture.width() : nullptr;
+    for (uint32_t x = 0; x < picture.width(); ++x, pixel += 4) {
+      if (isTransparent(pixel)) {
+        out[x] = transparentIndex;
+      } else if (mustTake != nullptr && mustTake[x] >= 0) {
+        out[x] = static_cast<uint8_t>(mustTake[x]);
+      } else {
+        out[x] = indexOf(pixel, x, y);
+      }
+    }
+  }
+}
+
 // Every opaque pixel takes its nearest colour.
 void mapNearest(const RgbaPicture& picture, const PaletteColours& colours, uint32_t firstRow,
                 uint32_t endRow, uint8_t transparentIndex, const int16_t* forced,
@@ -398,28 +421,17 @@ void mapNearest(const RgbaPicture& picture, const PaletteColours& colours, uint3
   // for each of a few thousand colours is kept, by a hash of the colour.
   std::vector<uint32_t> keys(size_t{1} << kRememberedBits, kNoKey);
   std::vector<uint8_t> answers(keys.size());
-  for (uint32_t y = firstRow; y < endRow; ++y) {
-    const uint8_t* pixel = picture.row(y);
-    uint8_t* out = indices + uint64_t{y} * picture.width();
-    const int16_t* mustTake = forced != nullptr ? forced + uint64_t{y} * picture.width() : nullptr;
-    for (uint32_t x = 0; x < picture.width(); ++x, pixel += 4) {
-      if (isTransparent(pixel)) {
-        out[x] = transparentIndex;
-        continue;
-      }
-      if (mustTake != nullptr && mustTake[x] >= 0) {
-        out[x] = static_cast<uint8_t>(mustTake[x]);
-        continue;
-      }
-      const uint32_t rgb = uint32_t{pixel[0]} << 16 | uint32_t{pixel[1]} << 8 | pixel[2];
-      const uint32_t slot = (rgb * 2654435761u) >> (32 - kRememberedBits);
-      if (keys[slot] != rgb) {
-        keys[slot] = rgb;
-        answers[slot] = colours.nearest(toLinear(pixel[0], pixel[1], pixel[2]));
-      }
-      out[x] = answers[slot];
-    }
-  }
+  mapFreePixels(picture, firstRow, endRow, transparentIndex, forced, indices,
+                [&](const uint8_t* pixel, uint32_t, uint32_t) {
+                  const uint32_t rgb =
+                      uint32_t{pixel[0]} << 16 | uint32_t{pixel[1]} << 8 | pixel[2];
+                  const uint32_t slot = (rgb * 2654435761u) >> (32 - kRememberedBits);
+                  if (keys[slot] != rgb) {
+                    keys[slot] = rgb;
+                    answers[slot] = colours.nearest(toLinear(pixel[0], pixel[1], pixel[2]));
+                  }
+                  return answers[slot];
+                });
 }
 
 // Every opaque pixel takes the candidate of its colour's plan that the threshold matrix picks
@@ -434,23 +446,12 @@ void mapOrdered(const RgbaPicture& picture, const PaletteColours& colours, uint3
                    : colours.nearest(attempt);
       },
       colours.linear());
-  for (uint32_t y = firstRow; y < endRow; ++y) {
-    const uint8_t* pixel = picture.row(y);
-    uint8_t* out = indices + uint64_t{y} * picture.width();
-    const int16_t* mustTake = forced != nullptr ? forced + uint64_t{y} * picture.width() : nullptr;
-    for (uint32_t x = 0; x < picture.width(); ++x, pixel += 4) {
-      if (isTransparent(pixel)) {
-        out[x] = transparentIndex;
-        continue;
-      }
-      if (mustTake != nullptr && mustTake[x] >= 0) {
-        out[x] = static_cast<uint8_t>(mustTake[x]);
-        continue;
-      }
-      const uint32_t rgb = uint32_t{pixel[0]} << 16 | uint32_t{pixel[1]} << 8 | pixel[2];
-      out[x] = plans.plan(rgb)[kBayer[y & 7][x & 7] * kPlanSize / 64];
-    }
-  }
+  mapFreePixels(picture, firstRow, endRow, transparentIndex, forced, indices,
+                [&](const uint8_t* pixel, uint32_t x, uint32_t y) {
+                  const uint32_t rgb =
+                      uint32_t{pixel[0]} << 16 | uint32_t{pixel[1]} << 8 | pixel[2];
+                  return plans.plan(rgb)[kBayer[y & 7][x & 7] * kPlanSize / 64];
+                });
 }
 
 // Serpentine error diffusion in linear light: each pixel's error, clamped, goes to the
