@@ -102,16 +102,17 @@ std::string givenPaletteFailure(const std::string& fileName, const GivenPaletteR
   return "";
 }
 
-}  // namespace
-
-std::optional<GivenPalette> readPaletteFileNamed(const std::string& fileName, std::FILE* out) {
+// A file read whole, its extra 0 left on, or nothing when it cannot be: then `emptyLine` (an
+// empty file), "Error: Not enough memory." or `unreadableLine` has been printed.
+std::optional<ByteBuffer> loadOrReport(const std::string& fileName, const std::string& emptyLine,
+                                       const std::string& unreadableLine, std::FILE* out) {
   LoadedFile loaded = loadFileImage(fileName);
   switch (loaded.error) {
     case LoadError::kNone:
     case LoadError::kTooLong:  // no limit was asked for
-      break;
+      return std::move(loaded.image);
     case LoadError::kEmpty:
-      std::fprintf(out, "Error: Palette file %s holds no colors.\n", fileName.c_str());
+      std::fputs(emptyLine.c_str(), out);
       return std::nullopt;
     case LoadError::kNoMemory:
       std::fputs(kNotEnoughMemory, out);
@@ -119,12 +120,21 @@ std::optional<GivenPalette> readPaletteFileNamed(const std::string& fileName, st
     case LoadError::kCannotOpen:
     case LoadError::kNoLength:
     case LoadError::kCannotRead:
-      std::fprintf(out, "Error: Can't read palette file: %s\n", fileName.c_str());
-      return std::nullopt;
+      break;
   }
+  std::fputs(unreadableLine.c_str(), out);
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<GivenPalette> readPaletteFileNamed(const std::string& fileName, std::FILE* out) {
+  const std::optional<ByteBuffer> image =
+      loadOrReport(fileName, "Error: Palette file " + fileName + " holds no colors.\n",
+                   "Error: Can't read palette file: " + fileName + "\n", out);
+  if (!image) return std::nullopt;
   // The file image ends with the extra 0 that loading adds.
-  const GivenPaletteResult result =
-      readGivenPalette(loaded.image.span().first(loaded.image.size() - 1));
+  const GivenPaletteResult result = readGivenPalette(image->span().first(image->size() - 1));
   if (!result.palette) {
     std::fputs(givenPaletteFailure(fileName, result).c_str(), out);
     return std::nullopt;
@@ -133,24 +143,11 @@ std::optional<GivenPalette> readPaletteFileNamed(const std::string& fileName, st
 }
 
 std::optional<RgbaPicture> readPictureFile(const std::string& fileName, std::FILE* out) {
-  LoadedFile loaded = loadFileImage(fileName);
-  switch (loaded.error) {
-    case LoadError::kNone:
-    case LoadError::kTooLong:  // no limit was asked for
-      break;
-    case LoadError::kEmpty:
-      std::fprintf(out, "Error: Wrong size of file - %s\n", fileName.c_str());
-      return std::nullopt;
-    case LoadError::kNoMemory:
-      std::fputs(kNotEnoughMemory, out);
-      return std::nullopt;
-    case LoadError::kCannotOpen:
-    case LoadError::kNoLength:
-    case LoadError::kCannotRead:
-      std::fprintf(out, "Error: Can't read file - %s\n", fileName.c_str());
-      return std::nullopt;
-  }
-  DecodedPicture decoded = decodePicture(std::move(loaded.image));
+  std::optional<ByteBuffer> image =
+      loadOrReport(fileName, "Error: Wrong size of file - " + fileName + "\n",
+                   "Error: Can't read file - " + fileName + "\n", out);
+  if (!image) return std::nullopt;
+  DecodedPicture decoded = decodePicture(std::move(*image));
   if (!decoded.picture) {
     ConversionOptions options;
     options.reduction = ReductionOptions{};
