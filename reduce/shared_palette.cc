@@ -205,9 +205,8 @@ SharedPaletteStatus buildSharedPalette(std::span<SetPicture> pictures,
     consider(std::move(first));
     // From here on each picture is judged as it will be mapped, the best so far again too.
     judge.chooseMappings(palette);
-    std::vector<std::vector<ColourLevels>> again = {palette};
-    palette.clear();
-    consider(std::move(again));
+    bestScores = judge.pictureScores(std::vector<std::vector<ColourLevels>>{palette}).front();
+    bestScore = SetJudge::combined(bestScores);
     // Again with each picture weighing by how badly the best so far serves it (the square of
     // its score over the mean, so that the worst pictures pull hard), while that helps.
     for (int round = 0; round < kReweightedRounds && pictures.size() > 1; ++round) {
