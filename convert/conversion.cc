@@ -343,10 +343,10 @@ void convertPngIndices(Conversion& conversion, PngReader& reader,
     case PngRowsStatus::kBroken:
       return fail(conversion, ConversionError::kBrokenPng, ReportStage::kInRows, reader.error());
   }
+  const std::optional<uint8_t> transparent = transparentIndex(format);
   const uint8_t background = options.backgroundGiven
                                  ? options.backgroundIndex
-                                 : transparentIndex(format).value_or(options.backgroundIndex);
-  const std::optional<uint8_t> transparent = transparentIndex(format);
+                                 : transparent.value_or(options.backgroundIndex);
   const bool nibbles = format.bitDepth < 8;
   finish(conversion, std::move(colours), options, background, format.bitDepth <= 4 ? 4 : 8,
          std::move(*block));
