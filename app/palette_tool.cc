@@ -9,6 +9,7 @@
 #include "base/input_file.h"
 #include "convert/conversion.h"
 #include "convert/report.h"
+#include "palettes/palette_file.h"
 #include "reduce/shared_palette.h"
 #include "vkm/colour_word.h"
 
@@ -42,22 +43,13 @@ std::vector<Rgb8> expandAll(std::span<const ColourLevels> levels) {
   return colours;
 }
 
-// The name a GIMP palette gives itself: the file's name without folder or extension.
-std::string nameOf(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-  const size_t dot = name.rfind('.');
-  if (dot != std::string::npos && dot > 0) name.resize(dot);
-  return name;
-}
-
 // Writes `colours` to the output file through a temporary file and a rename, and prints the
 // line that says so; false after one error line.
 bool writePalette(const PaletteToolSettings& settings, std::span<const Rgb8> colours,
                   std::optional<uint8_t> transparentIndex, std::FILE* out) {
   const std::string& path = *settings.output;
   const std::optional<std::vector<uint8_t>> bytes =
-      encodePaletteFile(settings.outputFormat, colours, transparentIndex, nameOf(path));
+      encodePaletteFile(settings.outputFormat, colours, transparentIndex, paletteNameFor(path));
   const std::span<const uint8_t> part =
       bytes ? std::span<const uint8_t>(*bytes) : std::span<const uint8_t>();
   if (!bytes || !replaceFileContents(path, std::span<const std::span<const uint8_t>>(&part, 1))) {
@@ -83,8 +75,7 @@ int showPalette(const PaletteToolSettings& settings, std::FILE* out) {
   std::vector<Rgb8> written;
   for (size_t i = 0; i < palette->colours.size(); ++i) {
     const Rgb8& colour = palette->colours[i];
-    ColourLevels levels = levelsOf(colour);
-    if (!settings.fullColour) levels = cutLevels(levels);
+    const ColourLevels levels = entryLevelsOf(colour, settings.fullColour);
     const uint16_t word = packColourWord(levels.red, levels.green, levels.blue, true);
     std::fprintf(out, "%4zu  #%02X%02X%02X  %2d %2d %2d  #%04X\n", i, colour.red, colour.green,
                  colour.blue, levels.red, levels.green, levels.blue, word);
@@ -125,8 +116,7 @@ int buildForPictures(const PaletteToolSettings& settings, std::FILE* out) {
       return kExitFailure;
     }
     for (const Rgb8& colour : fixed->colours) {
-      const ColourLevels levels = levelsOf(colour);
-      options.fixed.push_back(settings.fullColour ? levels : cutLevels(levels));
+      options.fixed.push_back(entryLevelsOf(colour, settings.fullColour));
     }
   }
   options.backgroundIndex = settings.backgroundIndex.value_or(

@@ -4,21 +4,9 @@
 #include "base/input_file.h"
 #include "convert/conversion.h"
 #include "convert/report.h"
+#include "palettes/palette_file.h"
 
 namespace quillpix {
-
-namespace {
-
-// The name a saved GIMP palette gives itself: the file's name without folder or extension.
-std::string paletteNameOf(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-  const size_t dot = name.rfind('.');
-  if (dot != std::string::npos && dot > 0) name.resize(dot);
-  return name;
-}
-
-}  // namespace
 
 int runQuillpix(std::span<const char* const> arguments, std::FILE* out) {
   ConversionSettings settings = scanArguments(arguments);
@@ -77,7 +65,7 @@ int runQuillpix(std::span<const char* const> arguments, std::FILE* out) {
   }
   const std::string& paletteName = *settings.savePaletteFile;
   std::optional<std::vector<uint8_t>> paletteBytes =
-      encodeSavedPalette(*image, settings.savePaletteFormat, paletteNameOf(paletteName));
+      encodeSavedPalette(*image, settings.savePaletteFormat, paletteNameFor(paletteName));
   if (!paletteBytes) {
     printWriteFailure(paletteName, out);
     return kExitFailure;

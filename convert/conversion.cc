@@ -133,10 +133,8 @@ void finishGivenPalette(Conversion& conversion, const RgbaPicture& picture,
                         const ByteBuffer& indices, const ConversionOptions& options) {
   const GivenPalette& given = *options.givenPalette;
   std::vector<ColourLevels> palette;
-  for (const Rgb8& colour : given.colours) {
-    const ColourLevels levels = levelsOf(colour);
-    palette.push_back(options.fullColour ? levels : cutLevels(levels));
-  }
+  for (const Rgb8& colour : given.colours)
+    palette.push_back(entryLevelsOf(colour, options.fullColour));
   const uint8_t background = backgroundIndexOf(options);
   const Dither dither = options.reduction ? options.reduction->dither : options.dither;
   if (options.reduction) {

@@ -374,6 +374,14 @@ std::vector<uint8_t> writeAdobePalette(std::span<const Rgb8> colours,
   return out;
 }
 
+std::string paletteNameFor(std::string_view path) {
+  const size_t slash = path.rfind('/');
+  std::string name(slash == std::string_view::npos ? path : path.substr(slash + 1));
+  const size_t dot = name.rfind('.');
+  if (dot != std::string::npos && dot > 0) name.resize(dot);
+  return name;
+}
+
 std::optional<PaletteFormat> paletteFormatForName(std::string_view fileName) {
   const size_t slash = fileName.rfind('/');
   const std::string_view base =

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -68,6 +69,10 @@ std::vector<uint8_t> writeHexPalette(std::span<const Rgb8> colours);
 // big-endian 16-bit; 0xFFFF for no transparent index, also written for one outside the palette.
 std::vector<uint8_t> writeAdobePalette(std::span<const Rgb8> colours,
                                        std::optional<uint8_t> transparentIndex);
+
+// The name a palette file written to `path` gives itself: the file's name without folder or
+// extension.
+std::string paletteNameFor(std::string_view path);
 
 // The format a file name's extension names, case-insensitive: .gpl, .pal (JASC), .hex, .act;
 // nothing otherwise, nor for a name that is only an extension (".act").

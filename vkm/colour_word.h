@@ -65,6 +65,12 @@ inline ColourLevels cutLevels(const ColourLevels& levels) {
           static_cast<uint8_t>(levels.blue & kKeptLevelBits)};
 }
 
+// The levels a palette entry of `colour` takes: rounded, then cut to the 64-colour limit unless
+// `fullColour`.
+inline ColourLevels entryLevelsOf(const Rgb8& colour, bool fullColour) {
+  return fullColour ? levelsOf(colour) : cutLevels(levelsOf(colour));
+}
+
 // True when `levels` is one of the 64 colours of the 64-colour limit.
 inline bool isCutColour(const ColourLevels& levels) {
   return cutLevels(levels) == levels;
