@@ -30,15 +30,19 @@ std::optional<std::string_view> switchValue(std::string_view argument, std::stri
 
 }  // namespace
 
-std::optional<int> parseColourCount(std::string_view text) {
+std::optional<int> parseSmallNumber(std::string_view text, int low, int high) {
   if (text.empty() || text.size() > 3) return std::nullopt;
   int value = 0;
   for (char c : text) {
     if (c < '0' || c > '9') return std::nullopt;
     value = value * 10 + (c - '0');
   }
-  if (value < 2 || value > 256) return std::nullopt;
+  if (value < low || value > high) return std::nullopt;
   return value;
+}
+
+std::optional<int> parseColourCount(std::string_view text) {
+  return parseSmallNumber(text, 2, 256);
 }
 
 std::optional<Dither> parseDither(std::string_view text) {

@@ -40,6 +40,9 @@ void printBanner(std::FILE* out);
 void printUsage(std::FILE* out);
 void printSettings(const ConversionSettings& settings, std::FILE* out);
 
+// A whole number from `low` to `high` written in at most three decimal digits, nothing else;
+// nothing for anything else.
+std::optional<int> parseSmallNumber(std::string_view text, int low, int high);
 // The value of --colors=N, 2 to 256; nothing for anything else.
 std::optional<int> parseColourCount(std::string_view text);
 // The value of --dither=name; nothing for a name it does not know.

@@ -22,14 +22,9 @@ constexpr std::string_view kDitherSwitch = "--dither=";
 
 // A background index from 0 to 255, written in decimal.
 std::optional<uint8_t> parseIndex(std::string_view text) {
-  if (text.empty() || text.size() > 3) return std::nullopt;
-  int value = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') return std::nullopt;
-    value = value * 10 + (c - '0');
-  }
-  if (value > 255) return std::nullopt;
-  return static_cast<uint8_t>(value);
+  const std::optional<int> value = parseSmallNumber(text, 0, 255);
+  if (!value) return std::nullopt;
+  return static_cast<uint8_t>(*value);
 }
 
 void setError(PaletteToolSettings& settings, std::string error) {
