@@ -1,26 +1,30 @@
-// Replacing a file's contents by renaming a complete temporary file over it.
+// Writing an output file so that a failed run changes nothing: the new contents are made whole
+// under a temporary name and put in place by one rename.
 #ifndef QUILLPIX_BASE_FILE_REPLACE_H_
 #define QUILLPIX_BASE_FILE_REPLACE_H_
 
 #include <cstdint>
 #include <span>
 #include <string>
+#include <vector>
 
 namespace quillpix {
 
-// Writes `parts` in order to a temporary file beside `path` and renames it over `path` once
-// everything is written and closed. On failure the temporary file is removed and an existing
-// file at `path` is left as it was. The new file gets mode 0666 less the umask.
+// A file's new contents, prepared by the constructor and put in place by commit(): several
+// outputs can be prepared before any of them changes, so that a run that cannot write one
+// changes none.
 //
-// What is promised: a process that opens `path` while this runs, or after it returns, finds
-// either the old file or the whole new one, never a part of it, because the rename replaces the
-// name in one step. What is not: nothing is flushed to the disk before the rename, so after a
-// crash of the machine (not of this program) the name may hold the new file empty or in part.
-bool replaceFileContents(const std::string& path, std::span<const std::span<const uint8_t>> parts);
-
-// A file's new contents written in full under a temporary name beside it, put in place by
-// commit(), and removed if never committed: several files can be written before any of them
-// replaces its target, so that a run that fails to write one changes none.
+// What the name holds now decides how it is written:
+// - nothing, or a regular file: the contents are written to a temporary file beside it and
+//   renamed over it. A process that opens the name meanwhile finds the old file or the whole new
+//   one, never a part (nothing is flushed to the disk first, so a machine crash may still leave
+//   the new file empty or in part). A new file gets mode 0666 less the umask.
+// - a symbolic link: the same for the file it leads to (followed through every link), so the
+//   link stays a link.
+// - a character device or a FIFO: opened when prepared (a FIFO must have a reader) and written
+//   directly by commit(); /dev/null stays /dev/null.
+// - a folder, or anything else: refused; written() is false.
+// The parts' bytes must outlive the staged file: a device is written from them by commit().
 class StagedFile {
  public:
   StagedFile(const std::string& path, std::span<const std::span<const uint8_t>> parts);
@@ -28,17 +32,22 @@ class StagedFile {
   StagedFile(const StagedFile&) = delete;
   StagedFile& operator=(const StagedFile&) = delete;
 
-  // True when the contents were written and closed.
+  // True when the contents were written and closed, or the device opened.
   bool written() const { return written_; }
-  // Renames the temporary file over the target; false, the temporary file removed, when that
-  // fails or nothing was written.
+  // Puts the contents in place; false, nothing left behind, when that fails or nothing was
+  // prepared.
   bool commit();
 
  private:
-  std::string path_;
-  std::string temporaryName_;
+  std::string target_;         // the file the contents replace, links followed
+  std::string temporaryName_;  // empty when written directly
+  int directFd_ = -1;          // the opened device or FIFO
+  std::vector<std::span<const uint8_t>> parts_;
   bool written_ = false;
 };
+
+// Prepares and commits one file: false when it could not be written, the old one untouched.
+bool replaceFileContents(const std::string& path, std::span<const std::span<const uint8_t>> parts);
 
 }  // namespace quillpix
 
