@@ -5,9 +5,11 @@
 
 namespace quillpix {
 
-std::optional<std::vector<uint8_t>> encodePreviewPng(const VkmImage& image,
-                                                     const std::vector<Rgb8>& palette) {
+std::optional<std::vector<uint8_t>> encodePreviewPng(
+    const VkmImage& image, const std::vector<Rgb8>& palette,
+    const std::vector<std::pair<std::string, std::string>>& text) {
   PngFormat format;
+  format.text = text;
   format.width = image.width;
   format.height = image.height;
   format.bitDepth = 8;

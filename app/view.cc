@@ -2,11 +2,17 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <string_view>
+#include <utility>
 
 #include "app/preview_files.h"
+#include "app/version.h"
 #include "base/file_replace.h"
 #include "base/input_file.h"
+#include "png/png_codec.h"
 #include "vkm/vkm_preview.h"
 
 namespace quillpix {
@@ -38,16 +44,39 @@ bool sameFile(const std::string& a, const std::string& b) {
 void printUsage(std::FILE* out) {
   std::fputs("Usage:     quillview <file.vkm> [output]\n", out);
   std::fputs("Output:\n", out);
-  std::fputs("  none      write a PNG preview beside the input, named <file>.png\n", out);
+  std::fputs("  none      write a PNG preview beside the input, named <file>.preview.png\n", out);
   std::fputs("  name.png  write the preview as a palette PNG\n", out);
   std::fputs("  name.bmp  write a palette BMP (4-bit for pixel format 1, 8-bit for 2)\n", out);
+  std::fputs("  --help    show this text; --version  show the version\n", out);
+}
+
+// The text chunk that marks a PNG as a preview written under the default name: such a file may
+// be replaced by the next preview, any other file there may not.
+constexpr char kPreviewKeyword[] = "Software";
+constexpr char kPreviewText[] = "quillview preview";
+
+// True when the file at `name` can take the default preview: there is none, or it is a preview
+// quillview wrote there.
+bool defaultNameFree(const std::string& name) {
+  struct stat info;
+  if (::stat(name.c_str(), &info) != 0) return errno == ENOENT;
+  if (!S_ISREG(info.st_mode)) return false;
+  const LoadedFile loaded = loadFileImage(name);
+  if (loaded.error != LoadError::kNone) return false;
+  PngReader reader(loaded.image.span().first(static_cast<size_t>(loaded.length)));
+  if (!reader.readFormat()) return false;
+  const auto& text = reader.format().text;
+  return std::find(text.begin(), text.end(),
+                   std::pair<std::string, std::string>(kPreviewKeyword, kPreviewText)) !=
+         text.end();
 }
 
 }  // namespace
 
 std::string defaultPreviewName(const std::string& inputName) {
-  if (endsWith(inputName, ".vkm")) return inputName.substr(0, inputName.size() - 4) + ".png";
-  return inputName + ".png";
+  const std::string stem =
+      endsWith(inputName, ".vkm") ? inputName.substr(0, inputName.size() - 4) : inputName;
+  return stem + ".preview.png";
 }
 
 namespace {
@@ -79,17 +108,35 @@ void printSummary(const std::string& inputName, size_t fileLength, const VkmImag
   }
 }
 
-// The preview's file: a palette BMP for a name ending in ".bmp", else a palette PNG.
-std::optional<std::vector<uint8_t>> encodePreview(const std::string& outputName,
+// The preview's file: a palette BMP for a name ending in ".bmp", else a palette PNG, marked as
+// a preview when it goes under the default name.
+std::optional<std::vector<uint8_t>> encodePreview(const std::string& outputName, bool marked,
                                                   const VkmImage& image,
                                                   const std::vector<Rgb8>& palette) {
   if (endsWith(outputName, ".bmp")) return encodePreviewBmp(image, palette);
-  return encodePreviewPng(image, palette);
+  return encodePreviewPng(
+      image, palette,
+      marked ? std::vector<std::pair<std::string, std::string>>{{kPreviewKeyword, kPreviewText}}
+             : std::vector<std::pair<std::string, std::string>>{});
+}
+
+bool isSwitch(const char* argument) {
+  return argument[0] == '-' && argument[1] == '-';
 }
 
 }  // namespace
 
 int runQuillview(std::span<const char* const> arguments, std::FILE* out) {
+  for (const char* argument : arguments) {
+    if (std::string_view(argument) == "--version") {
+      printVersion(out);
+      return kViewSuccess;
+    }
+    if (std::string_view(argument) == "--help") {
+      printUsage(out);
+      return kViewSuccess;
+    }
+  }
   if (arguments.empty() || arguments[0][0] == '-') {
     printUsage(out);
     return kViewSuccess;
@@ -99,8 +146,16 @@ int runQuillview(std::span<const char* const> arguments, std::FILE* out) {
     return kViewFailure;
   }
   const std::string inputName = arguments[0];
-  const std::string outputName =
-      arguments.size() == 2 ? arguments[1] : defaultPreviewName(inputName);
+  const bool named = arguments.size() == 2;
+  const std::string outputName = named ? arguments[1] : defaultPreviewName(inputName);
+  if (named && isSwitch(arguments[1])) {
+    std::fprintf(out, "Error: Unknown switch %s.\n", arguments[1]);
+    return kViewFailure;
+  }
+  if (named && !endsWith(outputName, ".png") && !endsWith(outputName, ".bmp")) {
+    std::fprintf(out, "Error: Output name must end in .png or .bmp - %s\n", outputName.c_str());
+    return kViewFailure;
+  }
 
   const LoadedFile loaded = loadFileImage(inputName, kMaxVkmLength);
   // An empty file is read, and then refused as too short for a header.
@@ -119,12 +174,19 @@ int runQuillview(std::span<const char* const> arguments, std::FILE* out) {
     std::fprintf(out, "Error: The preview would replace its input - %s\n", inputName.c_str());
     return kViewFailure;
   }
+  if (!named && !defaultNameFree(outputName)) {
+    std::fprintf(out,
+                 "Error: %s is not a preview and is kept; name the output, as in quillview %s "
+                 "view.png\n",
+                 outputName.c_str(), inputName.c_str());
+    return kViewFailure;
+  }
 
   const VkmImage& image = decoded.image;
   const PixelCensus census = takeCensus(image);
   printSummary(inputName, fileLength, image, census, out);
   const std::optional<std::vector<uint8_t>> preview =
-      encodePreview(outputName, image, previewPalette(image, census));
+      encodePreview(outputName, !named, image, previewPalette(image, census));
   if (!preview) {
     std::fprintf(out, "Error: Can't encode the PNG preview.\n");
     return kViewFailure;

@@ -188,6 +188,12 @@ bool PngReader::readFormat() {
       format_.transparentSamples = {transparent->red, transparent->green, transparent->blue};
     }
   }
+  png_textp texts = nullptr;
+  const int textCount = png_get_text(png, info, &texts, nullptr);
+  for (int i = 0; i < textCount; ++i) {
+    if (texts[i].compression != PNG_TEXT_COMPRESSION_NONE || texts[i].text == nullptr) continue;
+    format_.text.emplace_back(texts[i].key, std::string(texts[i].text, texts[i].text_length));
+  }
   return true;
 }
 
@@ -213,7 +219,8 @@ bool PngReader::readImage(std::span<uint8_t* const> rows, bool expandToRgba) {
 namespace {
 
 bool guardedWrite(png_structp png, png_infop info, const PngFormat& format,
-                  const PngRowFiller& fillRow, png_bytep row, std::vector<uint8_t>& encoded) {
+                  const std::vector<png_text>& texts, const PngRowFiller& fillRow, png_bytep row,
+                  std::vector<uint8_t>& encoded) {
   if (setjmp(png_jmpbuf(png))) return false;
   png_set_write_fn(png, &encoded, appendToVector, flushNothing);
   png_set_IHDR(png, info, format.width, format.height, format.bitDepth,
@@ -239,6 +246,7 @@ bool guardedWrite(png_structp png, png_infop info, const PngFormat& format,
     colour.blue = (*format.transparentSamples)[2];
     png_set_tRNS(png, info, nullptr, 0, &colour);
   }
+  if (!texts.empty()) png_set_text(png, info, texts.data(), static_cast<int>(texts.size()));
   png_write_info(png, info);
   const int passes = png_set_interlace_handling(png);
   for (int pass = 0; pass < passes; ++pass) {
@@ -257,13 +265,21 @@ std::optional<std::vector<uint8_t>> encodePng(const PngFormat& format,
                                               const PngRowFiller& fillRow) {
   std::vector<uint8_t> encoded;
   std::vector<uint8_t> row(static_cast<size_t>(format.rowBytes()) + 1);
+  // Made here, outside the guarded call, which a libpng error leaves by a long jump.
+  std::vector<png_text> texts(format.text.size());
+  for (size_t i = 0; i < texts.size(); ++i) {
+    texts[i].compression = PNG_TEXT_COMPRESSION_NONE;
+    texts[i].key = const_cast<char*>(format.text[i].first.c_str());
+    texts[i].text = const_cast<char*>(format.text[i].second.c_str());
+    texts[i].text_length = format.text[i].second.size();
+  }
   ErrorSink sink;
   png_structp png =
       png_create_write_struct(PNG_LIBPNG_VER_STRING, &sink, keepErrorAndJump, dropWarning);
   if (png == nullptr) return std::nullopt;
   png_infop info = png_create_info_struct(png);
   const bool written =
-      info != nullptr && guardedWrite(png, info, format, fillRow, row.data(), encoded);
+      info != nullptr && guardedWrite(png, info, format, texts, fillRow, row.data(), encoded);
   png_destroy_write_struct(&png, &info);
   if (!written) return std::nullopt;
   return encoded;

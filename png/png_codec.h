@@ -10,6 +10,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "image/colour.h"
@@ -40,6 +41,8 @@ struct PngFormat {
   // tRNS of a grey or RGB image: the sample values of the one transparent colour (grey uses
   // the first).
   std::optional<std::array<uint16_t, 3>> transparentSamples;
+  // Uncompressed text chunks (tEXt) before the image data: keyword and text.
+  std::vector<std::pair<std::string, std::string>> text;
 
   int channels() const;
   int bitsPerPixel() const { return bitDepth * channels(); }

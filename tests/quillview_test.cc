@@ -206,8 +206,8 @@ TEST_F(RoundTripTest, PngPreviewHoldsIndicesAndExpandedColours) {
             "  colors in palette: 16\n"
             "  background index: 0\n"
             "  palette indices used: 10\n"
-            "Preview written: pic.png\n");
-  const DecodedPng png = readPng(dir_ / "pic.png");
+            "Preview written: pic.preview.png\n");
+  const DecodedPng png = readPng(dir_ / "pic.preview.png");
   ASSERT_EQ(png.format.width, 5u);
   ASSERT_EQ(png.format.height, 3u);
   EXPECT_EQ(png.format.bitDepth, 8);
@@ -259,9 +259,13 @@ TEST_F(RoundTripTest, RefusesBadInputsAndNeverReplacesItsInput) {
     std::vector<std::string> arguments;
     std::string out;
   };
+  testing::writeBytes(dir_ / "vkm.png", vkm);
   const Case cases[] = {
-      {{"pic.vkm", "pic.vkm"}, "Error: The preview would replace its input - pic.vkm\n"},
-      {{"pic.vkm", "./pic.vkm"}, "Error: The preview would replace its input - pic.vkm\n"},
+      {{"vkm.png", "vkm.png"}, "Error: The preview would replace its input - vkm.png\n"},
+      {{"vkm.png", "./vkm.png"}, "Error: The preview would replace its input - vkm.png\n"},
+      {{"pic.vkm", "pic.vkm"}, "Error: Output name must end in .png or .bmp - pic.vkm\n"},
+      {{"pic.vkm", "prev.gif"}, "Error: Output name must end in .png or .bmp - prev.gif\n"},
+      {{"pic.vkm", "--debug"}, "Error: Unknown switch --debug.\n"},
       {{"missing.vkm"}, "Error: Can't read file - missing.vkm\n"},
       {{"bad.vkm"},
        "Error: Bad VKM file - bad.vkm: file of 3 bytes is shorter than the 16-byte header\n"},
@@ -276,7 +280,8 @@ TEST_F(RoundTripTest, RefusesBadInputsAndNeverReplacesItsInput) {
     EXPECT_TRUE(view.out.ends_with(expected)) << view.out;
   }
   EXPECT_EQ(readBytes(dir_ / "pic.vkm"), vkm);
-  EXPECT_EQ(dir_.entries(), (std::vector<std::string>{"bad.vkm", "pic.vkm"}));
+  EXPECT_EQ(readBytes(dir_ / "vkm.png"), vkm);
+  EXPECT_EQ(dir_.entries(), (std::vector<std::string>{"bad.vkm", "pic.vkm", "vkm.png"}));
 }
 
 }  // namespace
