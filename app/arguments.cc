@@ -17,6 +17,7 @@ constexpr std::string_view kColoursSwitch = "--colors";
 constexpr std::string_view kDitherSwitch = "--dither";
 constexpr std::string_view kPaletteSwitch = "--palette";
 constexpr std::string_view kSavePaletteSwitch = "--save-palette";
+constexpr std::string_view kOutputSwitch = "--output";
 
 // The value of a --name=value switch, or nothing when `argument` is not that switch. The name
 // alone counts as the switch with no value.
@@ -29,6 +30,18 @@ std::optional<std::string_view> switchValue(std::string_view argument, std::stri
 }
 
 }  // namespace
+
+bool isVkmName(std::string_view name) {
+  constexpr std::string_view kExtension = ".vkm";
+  const size_t slash = name.rfind('/');
+  const std::string_view file = slash == std::string_view::npos ? name : name.substr(slash + 1);
+  if (file.size() <= kExtension.size()) return false;
+  for (size_t i = 0; i < kExtension.size(); ++i) {
+    const char c = file[file.size() - kExtension.size() + i];
+    if ((c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c) != kExtension[i]) return false;
+  }
+  return true;
+}
 
 std::optional<int> parseSmallNumber(std::string_view text, int low, int high) {
   if (text.empty() || text.size() > 3) return std::nullopt;
@@ -110,6 +123,17 @@ ConversionSettings scanArguments(std::span<const char* const> arguments) {
             "Error: --save-palette takes a file name ending in .gpl, .pal, .hex, .act or .png, "
             "as in --save-palette=game.gpl.\n";
       }
+    } else if (std::optional<std::string_view> value = switchValue(argument, kOutputSwitch)) {
+      if (isVkmName(*value)) {
+        settings.outputFile = std::string(*value);
+      } else if (settings.switchError.empty()) {
+        settings.switchError =
+            "Error: --output takes a file name ending in .vkm, as in --output=hero.vkm.\n";
+      }
+    } else if (argument == "--version") {
+      settings.versionRequested = true;
+    } else if (argument == "--help") {
+      settings.helpRequested = true;
     } else if (argument == "--bg") {
       if (next + 1 < arguments.size()) {
         settings.backgroundIndex = parseBackgroundIndex(arguments[next + 1]);
@@ -141,6 +165,8 @@ void printUsage(std::FILE* out) {
   std::fputs("  --dither=M  with --colors: none, ordered or diffusion (default diffusion)\n", out);
   std::fputs("  --palette=F  map the picture onto the palette in file F, its order kept\n", out);
   std::fputs("  --save-palette=F  also write the palette to F (.gpl .pal .hex .act .png)\n", out);
+  std::fputs("  --output=F  write the VKM file to F, a name ending in .vkm\n", out);
+  std::fputs("  --help      show this text; --version  show the version\n", out);
 }
 
 void printSettings(const ConversionSettings& settings, std::FILE* out) {

@@ -26,6 +26,9 @@ struct ConversionSettings {
   Dither dither = Dither::kDiffusion;
   std::optional<std::string> paletteFile;      // --palette=FILE: map onto the palette in FILE
   std::optional<std::string> savePaletteFile;  // --save-palette=FILE: also write the palette
+  std::optional<std::string> outputFile;       // --output=FILE: the VKM file's name
+  bool versionRequested = false;               // --version
+  bool helpRequested = false;                  // --help
   PaletteOutput savePaletteFormat = PaletteOutput::kGimp;  // as the extension of FILE names
   std::string switchError;  // the error line for a switch given a value it does not take
 };
@@ -39,6 +42,9 @@ uint8_t parseBackgroundIndex(std::string_view text);
 void printBanner(std::FILE* out);
 void printUsage(std::FILE* out);
 void printSettings(const ConversionSettings& settings, std::FILE* out);
+
+// True when `name` ends in ".vkm" (any case) after a file name of its own.
+bool isVkmName(std::string_view name);
 
 // A whole number from `low` to `high` written in at most three decimal digits, nothing else;
 // nothing for anything else.

@@ -5,8 +5,10 @@
 
 #include "app/arguments.h"
 #include "app/run.h"
+#include "app/version.h"
 #include "base/file_replace.h"
 #include "base/input_file.h"
+#include "base/progress.h"
 #include "convert/conversion.h"
 #include "convert/report.h"
 #include "palettes/palette_file.h"
@@ -124,6 +126,7 @@ int buildForPictures(const PaletteToolSettings& settings, std::FILE* out) {
   std::vector<SetPicture> pictures;
   for (size_t i = 0; i < count; ++i) {
     const std::string& file = settings.files[i];
+    reportProgress("reading pictures", double(i) / double(count));
     std::fprintf(out, "Picture %zu of %zu: %s ", i + 1, count, file.c_str());
     std::optional<RgbaPicture> picture = readPictureFile(file, out);
     if (!picture) return kExitFailure;
@@ -171,6 +174,7 @@ int buildForPictures(const PaletteToolSettings& settings, std::FILE* out) {
   size_t worstAt = 0;
   for (size_t i = 0; i < count; ++i) {
     const std::string& file = settings.files[i];
+    reportProgress("mapping pictures", double(i) / double(count));
     LoadedFile loaded = loadFileImage(file);
     std::optional<double> error;
     if (loaded.error == LoadError::kNone) {
@@ -193,6 +197,17 @@ int buildForPictures(const PaletteToolSettings& settings, std::FILE* out) {
   return writePalette(settings, written, transparentIndex, out) ? kExitSuccess : kExitFailure;
 }
 
+// The input file -o names, if any: a picture, the file listed, or FIXED.
+std::optional<std::string> inputReplacedByOutput(const PaletteToolSettings& settings) {
+  if (!settings.output) return std::nullopt;
+  std::vector<std::string> inputs = settings.files;
+  if (settings.fixedPalette) inputs.push_back(*settings.fixedPalette);
+  for (const std::string& input : inputs) {
+    if (input == *settings.output || isSameFile(input, *settings.output)) return input;
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 PaletteToolSettings scanPaletteToolArguments(std::span<const char* const> arguments) {
@@ -201,6 +216,8 @@ PaletteToolSettings scanPaletteToolArguments(std::span<const char* const> argume
     const std::string_view argument = arguments[i];
     if (argument == "--help" || argument == "-h") {
       settings.usageRequested = true;
+    } else if (argument == "--version") {
+      settings.versionRequested = true;
     } else if (argument == "--64") {
       settings.fullColour = false;
     } else if (argument.starts_with(kColoursSwitch) || argument == "--colors") {
@@ -259,7 +276,9 @@ PaletteToolSettings scanPaletteToolArguments(std::span<const char* const> argume
 
 void printPaletteToolUsage(std::FILE* out) {
   std::fputs(
-      "Usage:     quillpal --colors=N [--64] [--bg nn] [--palette=FIXED] -o OUT PICTURE...\n", out);
+      "Usage:     quillpal --colors=N [--64] [--bg nn] [--palette=FIXED] [--dither=M] -o OUT "
+      "PICTURE...\n",
+      out);
   std::fputs("           quillpal FILE [--64] [-o OUT]\n", out);
   std::fputs("           quillpal --64 -o OUT\n", out);
   std::fputs("  --colors=N       one palette of at most N colors (2 to 256) for all the pictures\n",
@@ -271,11 +290,16 @@ void printPaletteToolUsage(std::FILE* out) {
              out);
   std::fputs("  -o OUT           the file to write: .gpl .pal .hex .act or .png\n", out);
   std::fputs("  FILE             a palette file to list (any kind --palette reads)\n", out);
+  std::fputs("  --help           show this text; --version  show the version\n", out);
   std::fputs("Then: quillpix PICTURE --palette=OUT for each picture.\n", out);
 }
 
 int runQuillpal(std::span<const char* const> arguments, std::FILE* out) {
   const PaletteToolSettings settings = scanPaletteToolArguments(arguments);
+  if (settings.versionRequested) {
+    printVersion(out);
+    return kExitSuccess;
+  }
   if (arguments.empty() || settings.usageRequested) {
     printPaletteToolUsage(out);
     return kExitSuccess;
@@ -288,17 +312,15 @@ int runQuillpal(std::span<const char* const> arguments, std::FILE* out) {
     std::fputs(error, out);
     return kExitFailure;
   };
+  // Writing the palette over a file it is made from would lose that file.
+  if (const std::optional<std::string> input = inputReplacedByOutput(settings)) {
+    std::fprintf(out, "Error: -o %s would replace the input file %s.\n", settings.output->c_str(),
+                 input->c_str());
+    return kExitFailure;
+  }
   if (settings.colours) {
     if (settings.files.empty()) return fail("Error: --colors=N needs the pictures to build for.\n");
     if (!settings.output) return fail("Error: --colors=N needs -o OUT, as in -o game.gpl.\n");
-    // Writing the palette over a picture it is built from would lose the picture.
-    for (const std::string& file : settings.files) {
-      if (isSameFile(file, *settings.output)) {
-        std::fprintf(out, "Error: -o %s would replace the input file %s.\n",
-                     settings.output->c_str(), file.c_str());
-        return kExitFailure;
-      }
-    }
     return buildForPictures(settings, out);
   }
   if (settings.backgroundIndex || settings.fixedPalette) {

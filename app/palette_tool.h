@@ -26,6 +26,7 @@ struct PaletteToolSettings {
   PaletteOutput outputFormat = PaletteOutput::kGimp;
   std::vector<std::string> files;
   bool usageRequested = false;
+  bool versionRequested = false;
   std::string error;  // the error line of an argument it does not take
 };
 

@@ -1,27 +1,47 @@
 #include "app/run.h"
 
 #include "app/arguments.h"
+#include "app/version.h"
 #include "base/input_file.h"
 #include "convert/conversion.h"
 #include "convert/report.h"
 #include "palettes/palette_file.h"
+#include "vkm/vkm_writer.h"
 
 namespace quillpix {
 
+namespace {
+
+// The error line of an output that would replace the input: writing over the picture a run
+// reads would lose it.
+std::string replacedInputError(const ConversionSettings& settings) {
+  const std::string& inputName = *settings.inputFileName;
+  if (settings.savePaletteFile && isSameFile(*settings.savePaletteFile, inputName)) {
+    return "Error: --save-palette=" + *settings.savePaletteFile +
+           " would replace the input file.\n";
+  }
+  if (settings.outputFile &&
+      (*settings.outputFile == inputName || isSameFile(*settings.outputFile, inputName))) {
+    return "Error: --output=" + *settings.outputFile + " would replace the input file.\n";
+  }
+  return "";
+}
+
+}  // namespace
+
 int runQuillpix(std::span<const char* const> arguments, std::FILE* out) {
   ConversionSettings settings = scanArguments(arguments);
+  if (settings.versionRequested) {
+    printVersion(out);
+    return kExitSuccess;
+  }
   printBanner(out);
-  if (!settings.inputFileName || settings.usageRequested) {
+  if (!settings.inputFileName || settings.usageRequested || settings.helpRequested) {
     printUsage(out);
     return kExitSuccess;
   }
   const std::string& inputName = *settings.inputFileName;
-  // Writing the palette over the picture it comes from would lose the picture.
-  if (settings.switchError.empty() && settings.savePaletteFile &&
-      isSameFile(*settings.savePaletteFile, inputName)) {
-    settings.switchError =
-        "Error: --save-palette=" + *settings.savePaletteFile + " would replace the input file.\n";
-  }
+  if (settings.switchError.empty()) settings.switchError = replacedInputError(settings);
   if (!settings.switchError.empty()) {
     std::fputs(settings.switchError.c_str(), out);
     return kExitFailure;
@@ -60,8 +80,10 @@ int runQuillpix(std::span<const char* const> arguments, std::FILE* out) {
   std::optional<ConvertedImage> image =
       convertFileImage(std::move(*fileImage), inputName, options, out);
   if (!image) return kExitFailure;
+  const OutputName outputName =
+      settings.outputFile ? OutputName{*settings.outputFile, true} : makeOutputName(inputName);
   if (!settings.savePaletteFile) {
-    return writeOutputFile(inputName, *image, out) ? kExitSuccess : kExitFailure;
+    return writeOutputFile(outputName, *image, out) ? kExitSuccess : kExitFailure;
   }
   const std::string& paletteName = *settings.savePaletteFile;
   std::optional<std::vector<uint8_t>> paletteBytes =
@@ -71,7 +93,7 @@ int runQuillpix(std::span<const char* const> arguments, std::FILE* out) {
     return kExitFailure;
   }
   const PaletteToSave palette{paletteName, std::move(*paletteBytes)};
-  return writeOutputFile(inputName, *image, out, &palette) ? kExitSuccess : kExitFailure;
+  return writeOutputFile(outputName, *image, out, &palette) ? kExitSuccess : kExitFailure;
 }
 
 }  // namespace quillpix

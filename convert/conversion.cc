@@ -482,9 +482,8 @@ std::vector<uint8_t> encodeVkmFile(const ConvertedImage& image) {
   return joinParts(vkmFileParts(header, image.palette, image.block));
 }
 
-bool writeOutputFile(const std::string& inputName, const ConvertedImage& image, std::FILE* out,
+bool writeOutputFile(const OutputName& name, const ConvertedImage& image, std::FILE* out,
                      const PaletteToSave* palette) {
-  const OutputName name = makeOutputName(inputName);
   const VkmHeader header = makeVkmHeader(image.backgroundIndex, image.outputBits, image.width,
                                          image.block.rows(), image.palette.colourCount);
   if (!name.valid) {

@@ -18,6 +18,7 @@
 #include "png/png_codec.h"
 #include "reduce/reduction.h"
 #include "vkm/colour_word.h"
+#include "vkm/vkm_writer.h"
 
 namespace quillpix {
 
@@ -147,11 +148,11 @@ struct PaletteToSave {
   std::vector<uint8_t> bytes;
 };
 
-// Writes the output file for `inputName`, and `palette` when given, each through a temporary
-// file renamed over its target once both are complete, so a failed run leaves neither a partial
-// file nor a changed old one. Prints nothing on success; returns false after printing the write
-// failure message of the file that could not be written.
-bool writeOutputFile(const std::string& inputName, const ConvertedImage& image, std::FILE* out,
+// Writes the VKM file under `name`, and `palette` when given: both are prepared in full
+// (base/file_replace.h) before either replaces its target, so a failed run leaves neither a
+// partial file nor a changed old one. Prints nothing on success; returns false after printing
+// the write failure message of the file that could not be written.
+bool writeOutputFile(const OutputName& name, const ConvertedImage& image, std::FILE* out,
                      const PaletteToSave* palette = nullptr);
 
 // The palette of the output file as --save-palette writes it: each entry's levels expanded to

@@ -110,8 +110,9 @@ TEST(ParseBackgroundIndexTest, ClampsThenKeepsLowByte) {
 }
 
 TEST(FrontEndTest, PrintsUsageWhenNoFileIsNamed) {
-  const std::vector<std::vector<std::string>> runs = {
-      {}, {"--debug", "a.bmp"}, {"-"}, {"a.bmp", "--bg"}};
+  const std::vector<std::vector<std::string>> runs = {{},         {"--debug", "a.bmp"},
+                                                      {"-"},      {"a.bmp", "--bg"},
+                                                      {"--help"}, {"a.bmp", "--debug", "--help"}};
   for (const auto& arguments : runs) {
     const testing::ProgramResult result = runProgram(arguments);
     EXPECT_EQ(result.out, kBanner + kUsage);

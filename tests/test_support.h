@@ -211,7 +211,9 @@ inline const std::string kUsage =
     "  --colors=N  build a palette of at most N colors (2 to 256) from the picture\n"
     "  --dither=M  with --colors: none, ordered or diffusion (default diffusion)\n"
     "  --palette=F  map the picture onto the palette in file F, its order kept\n"
-    "  --save-palette=F  also write the palette to F (.gpl .pal .hex .act .png)\n";
+    "  --save-palette=F  also write the palette to F (.gpl .pal .hex .act .png)\n"
+    "  --output=F  write the VKM file to F, a name ending in .vkm\n"
+    "  --help      show this text; --version  show the version\n";
 
 // The palette section, with --debug, of black, white and #FF8010, in that order.
 inline const std::string kThreeColourPaletteDebug =
