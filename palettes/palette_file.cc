@@ -368,8 +368,11 @@ std::vector<uint8_t> writeAdobePalette(std::span<const Rgb8> colours,
     out[3 * i + 1] = written[i].green;
     out[3 * i + 2] = written[i].blue;
   }
-  appendBe16(out, static_cast<uint16_t>(written.size()));
   const bool inPalette = transparentIndex && *transparentIndex < written.size();
+  // The count and the index only when they say something: GIMP, among others, reads a table of
+  // 768 bytes and nothing else, and that table stands for 256 colours and no transparent one.
+  if (written.size() == kMaxPaletteFileColours && !inPalette) return out;
+  appendBe16(out, static_cast<uint16_t>(written.size()));
   appendBe16(out, inPalette ? *transparentIndex : kAdobeNoTransparent);
   return out;
 }

@@ -65,8 +65,10 @@ std::vector<uint8_t> writeGimpPalette(std::span<const Rgb8> colours, std::string
 std::vector<uint8_t> writeJascPalette(std::span<const Rgb8> colours);
 // One lowercase `rrggbb` per colour, LF line ends, no '#'.
 std::vector<uint8_t> writeHexPalette(std::span<const Rgb8> colours);
-// Always 772 bytes: 256 triplets (0 past the palette), the count and the transparent index, both
-// big-endian 16-bit; 0xFFFF for no transparent index, also written for one outside the palette.
+// 256 triplets (0 past the palette), then the count and the transparent index, both big-endian
+// 16-bit (0xFFFF for no transparent index, also written for one outside the palette): 772 bytes.
+// A palette of 256 colours without a transparent index is the plain 768-byte table, which more
+// programs read and which says the same.
 std::vector<uint8_t> writeAdobePalette(std::span<const Rgb8> colours,
                                        std::optional<uint8_t> transparentIndex);
 

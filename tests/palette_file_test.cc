@@ -458,7 +458,32 @@ TEST(WritePaletteTest, WritesOnlyTheFirst256Colours) {
     ASSERT_TRUE(result.palette) << "error " << static_cast<int>(result.error);
     EXPECT_EQ(hexColours(result.palette->colours), first256);
   }
-  EXPECT_EQ(writeAdobePalette(colours, std::nullopt).size(), 772u);
+  EXPECT_EQ(writeAdobePalette(colours, std::nullopt).size(), 768u);
+}
+
+// The count and transparent index are written where they say something, and read back the same.
+TEST(WritePaletteTest, AdobeTableIsPlainWhenItLosesNothing) {
+  struct Case {
+    const char* name;
+    size_t colours;
+    std::optional<uint8_t> transparentIndex;
+    size_t length;
+  };
+  const Case cases[] = {
+      {"256 colours, none transparent", 256, std::nullopt, 768},
+      {"256 colours, one transparent", 256, 0, 772},
+      {"16 colours", 16, std::nullopt, 772},
+      {"16 colours, one transparent", 16, 3, 772},
+  };
+  for (const Case& c : cases) {
+    const std::vector<Rgb8> colours = distinctColours(c.colours);
+    const Bytes file = writeAdobePalette(colours, c.transparentIndex);
+    EXPECT_EQ(file.size(), c.length) << c.name;
+    const PaletteReadResult read = readPaletteFile(file);
+    ASSERT_TRUE(read.palette) << c.name;
+    EXPECT_EQ(hexColours(read.palette->colours), hexColours(colours)) << c.name;
+    EXPECT_EQ(read.palette->transparentIndex, c.transparentIndex) << c.name;
+  }
 }
 
 // Every prefix of a file, and every byte of it changed to a few telling values, still gives a
