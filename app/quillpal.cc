@@ -4,6 +4,7 @@
 #include <span>
 
 #include "app/palette_tool.h"
+#include "app/terminal_progress.h"
 
 int main(int argc, char** argv) {
   // A reader that goes away (quillpal ... | head) must not end the run before the palette is
@@ -11,7 +12,11 @@ int main(int argc, char** argv) {
   std::signal(SIGPIPE, SIG_IGN);
   std::span<const char* const> arguments(const_cast<const char* const*>(argv) + 1,
                                          argc > 0 ? static_cast<size_t>(argc - 1) : 0);
-  const int status = quillpix::runQuillpal(arguments, stdout);
+  int status;
+  {
+    const quillpix::TerminalProgress progress("quillpal");
+    status = quillpix::runQuillpal(arguments, stdout);
+  }
   std::fflush(stdout);
   return status;
 }

@@ -7,6 +7,7 @@
 #include <span>
 
 #include "app/run.h"
+#include "app/terminal_progress.h"
 
 namespace {
 
@@ -32,7 +33,11 @@ int main(int argc, char** argv) {
   std::signal(SIGPIPE, SIG_IGN);
   std::span<const char* const> arguments(const_cast<const char* const*>(argv) + 1,
                                          argc > 0 ? static_cast<size_t>(argc - 1) : 0);
-  const int status = quillpix::runQuillpix(arguments, stdout);
+  int status;
+  {
+    const quillpix::TerminalProgress progress("quillpix");
+    status = quillpix::runQuillpix(arguments, stdout);
+  }
   std::fflush(stdout);
   return status;
 }

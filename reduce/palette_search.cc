@@ -8,6 +8,7 @@
 #include <numeric>
 
 #include "base/parallel.h"
+#include "base/progress.h"
 #include "reduce/judge.h"
 
 namespace quillpix {
@@ -147,6 +148,8 @@ constexpr size_t kLargePalette = 64;
 
 using Candidate = std::pair<const std::vector<ColourLevels>*, Mapping>;
 
+constexpr char kChoosingStage[] = "choosing colors";
+
 }  // namespace
 
 PaletteChoice searchPalette(const RgbaPicture& picture, const LevelHistogram& histogram, int count,
@@ -181,6 +184,7 @@ PaletteChoice searchPalette(const RgbaPicture& picture, const LevelHistogram& hi
     candidates.push_back({&palette, mappings.front()});
   }
   const std::vector<double> firstScores = judge.scores(candidates, forcing);
+  reportProgress(kChoosingStage, 0.3);
   std::vector<size_t> ranked(palettes.size());
   std::iota(ranked.begin(), ranked.end(), 0);
   std::stable_sort(ranked.begin(), ranked.end(),
@@ -195,6 +199,7 @@ PaletteChoice searchPalette(const RgbaPicture& picture, const LevelHistogram& hi
     }
   }
   const std::vector<double> otherScores = judge.scores(candidates, forcing);
+  reportProgress(kChoosingStage, 0.4);
   for (size_t i = 0; i < candidates.size(); ++i) {
     if (otherScores[i] < bestScore) {
       bestScore = otherScores[i];
@@ -209,6 +214,8 @@ PaletteChoice searchPalette(const RgbaPicture& picture, const LevelHistogram& hi
   for (int sweep = 0; sweep < kRefinementSweeps; ++sweep) {
     bool improved = false;
     for (size_t i = fixed.size(); i < best.palette.size(); ++i) {
+      reportProgress(kChoosingStage, 0.4 + 0.6 * double(sweep * best.palette.size() + i) /
+                                               double(kRefinementSweeps * best.palette.size()));
       std::vector<std::vector<ColourLevels>> trials;
       for (const ColourLevels& moved : neighbourColours(best.palette[i], fullColour)) {
         if (std::find(best.palette.begin(), best.palette.end(), moved) != best.palette.end()) {
