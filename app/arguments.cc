@@ -1,5 +1,6 @@
 #include "app/arguments.h"
 
+#include <algorithm>
 #include <cstdint>
 
 namespace quillpix {
@@ -29,19 +30,44 @@ std::optional<std::string_view> switchValue(std::string_view argument, std::stri
   return argument.substr(1);
 }
 
-}  // namespace
+void keepFirstError(std::string& error, std::string line) {
+  if (error.empty()) error = std::move(line);
+}
 
-bool isVkmName(std::string_view name) {
-  constexpr std::string_view kExtension = ".vkm";
-  const size_t slash = name.rfind('/');
-  const std::string_view file = slash == std::string_view::npos ? name : name.substr(slash + 1);
-  if (file.size() <= kExtension.size()) return false;
-  for (size_t i = 0; i < kExtension.size(); ++i) {
-    const char c = file[file.size() - kExtension.size() + i];
-    if ((c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c) != kExtension[i]) return false;
+std::optional<Dither> parseDither(std::string_view text) {
+  if (text == "none") return Dither::kNone;
+  if (text == "ordered") return Dither::kOrdered;
+  if (text == "diffusion") return Dither::kDiffusion;
+  return std::nullopt;
+}
+
+// The quillpix switches that neither program shares: each answers true when it was that switch.
+bool scanOwnSwitch(std::string_view argument, ConversionSettings& settings) {
+  if (argument == "--debug") {
+    settings.debug = true;
+  } else if (argument == "--version") {
+    settings.versionRequested = true;
+  } else if (argument == "--help") {
+    settings.helpRequested = true;
+  } else if (std::optional<std::string_view> value = switchValue(argument, kSavePaletteSwitch)) {
+    const std::optional<PaletteKind> kind =
+        paletteKindOf(*value, kSavePaletteSwitch, "--save-palette=game.gpl", settings.switchError);
+    if (kind) settings.savePaletteFile = std::string(*value), settings.savePaletteKind = *kind;
+  } else if (std::optional<std::string_view> value = switchValue(argument, kOutputSwitch)) {
+    if (isVkmName(*value)) {
+      settings.outputFile = std::string(*value);
+    } else {
+      keepFirstError(
+          settings.switchError,
+          "Error: --output takes a file name ending in .vkm, as in --output=hero.vkm.\n");
+    }
+  } else {
+    return false;
   }
   return true;
 }
+
+}  // namespace
 
 std::optional<int> parseSmallNumber(std::string_view text, int low, int high) {
   if (text.empty() || text.size() > 3) return std::nullopt;
@@ -52,17 +78,6 @@ std::optional<int> parseSmallNumber(std::string_view text, int low, int high) {
   }
   if (value < low || value > high) return std::nullopt;
   return value;
-}
-
-std::optional<int> parseColourCount(std::string_view text) {
-  return parseSmallNumber(text, 2, 256);
-}
-
-std::optional<Dither> parseDither(std::string_view text) {
-  if (text == "none") return Dither::kNone;
-  if (text == "ordered") return Dither::kOrdered;
-  if (text == "diffusion") return Dither::kDiffusion;
-  return std::nullopt;
 }
 
 uint8_t parseBackgroundIndex(std::string_view text) {
@@ -83,64 +98,76 @@ uint8_t parseBackgroundIndex(std::string_view text) {
   return static_cast<uint8_t>(static_cast<uint32_t>(static_cast<int32_t>(value)) & 0xFF);
 }
 
+bool isVkmName(std::string_view name) {
+  constexpr std::string_view kExtension = ".vkm";
+  const size_t slash = name.rfind('/');
+  const std::string_view file = slash == std::string_view::npos ? name : name.substr(slash + 1);
+  if (file.size() <= kExtension.size()) return false;
+  for (size_t i = 0; i < kExtension.size(); ++i) {
+    const char c = file[file.size() - kExtension.size() + i];
+    if ((c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c) != kExtension[i]) return false;
+  }
+  return true;
+}
+
+std::optional<PaletteKind> paletteKindOf(std::string_view name, std::string_view switchName,
+                                         std::string_view example, std::string& error) {
+  const std::optional<PaletteKind> kind = paletteKindForName(name);
+  if (!kind) {
+    keepFirstError(error, "Error: " + std::string(switchName) +
+                              " takes a file name ending in .gpl, .pal, .hex, .act or .png, as "
+                              "in " +
+                              std::string(example) + ".\n");
+  }
+  return kind;
+}
+
+bool SharedSwitches::scan(std::string_view argument) {
+  if (argument == "--64") {
+    reduction.fullColour = false;
+  } else if (std::optional<std::string_view> value = switchValue(argument, kColoursSwitch)) {
+    const std::optional<int> colours = parseSmallNumber(*value, 2, 256);
+    coloursGiven = colours.has_value();
+    if (colours) reduction.colours = *colours;
+    if (!colours) {
+      keepFirstError(
+          error, "Error: --colors takes a number of colors from 2 to 256, as in --colors=16.\n");
+    }
+  } else if (std::optional<std::string_view> value = switchValue(argument, kDitherSwitch)) {
+    const std::optional<Dither> dither = parseDither(*value);
+    if (dither) reduction.dither = *dither;
+    if (!dither) {
+      keepFirstError(error,
+                     "Error: --dither takes none, ordered or diffusion, as in --dither=ordered.\n");
+    }
+  } else if (std::optional<std::string_view> value = switchValue(argument, kPaletteSwitch)) {
+    if (!value->empty()) paletteFile = std::string(*value);
+    if (value->empty()) {
+      keepFirstError(error, "Error: --palette takes a palette file, as in --palette=game.gpl.\n");
+    }
+  } else {
+    return false;
+  }
+  return true;
+}
+
 ConversionSettings scanArguments(std::span<const char* const> arguments) {
   ConversionSettings settings;
+  SharedSwitches shared{settings.reduction, settings.coloursGiven, settings.paletteFile,
+                        settings.switchError};
   size_t next = 0;
   if (!arguments.empty() && arguments[0][0] != '-') settings.inputFileName = arguments[next++];
   // Every pass advances by one argument, --bg included: its value is looked at again as the
   // next argument, and a plain number there ends the scan.
   for (; next < arguments.size() && isSwitch(arguments[next]); ++next) {
     const std::string_view argument = arguments[next];
-    if (argument == "--debug") {
-      settings.debug = true;
-    } else if (argument == "--64") {
-      settings.fullColour = false;
-    } else if (std::optional<std::string_view> value = switchValue(argument, kColoursSwitch)) {
-      settings.colours = parseColourCount(*value);
-      if (!settings.colours && settings.switchError.empty()) {
-        settings.switchError =
-            "Error: --colors takes a number of colors from 2 to 256, as in --colors=16.\n";
-      }
-    } else if (std::optional<std::string_view> value = switchValue(argument, kDitherSwitch)) {
-      const std::optional<Dither> dither = parseDither(*value);
-      if (dither) settings.dither = *dither;
-      if (!dither && settings.switchError.empty()) {
-        settings.switchError =
-            "Error: --dither takes none, ordered or diffusion, as in --dither=ordered.\n";
-      }
-    } else if (std::optional<std::string_view> value = switchValue(argument, kPaletteSwitch)) {
-      if (!value->empty()) settings.paletteFile = std::string(*value);
-      if (value->empty() && settings.switchError.empty()) {
-        settings.switchError = "Error: --palette takes a palette file, as in --palette=game.gpl.\n";
-      }
-    } else if (std::optional<std::string_view> value = switchValue(argument, kSavePaletteSwitch)) {
-      const std::optional<PaletteOutput> format = paletteOutputForName(*value);
-      if (format) {
-        settings.savePaletteFile = std::string(*value);
-        settings.savePaletteFormat = *format;
-      } else if (settings.switchError.empty()) {
-        settings.switchError =
-            "Error: --save-palette takes a file name ending in .gpl, .pal, .hex, .act or .png, "
-            "as in --save-palette=game.gpl.\n";
-      }
-    } else if (std::optional<std::string_view> value = switchValue(argument, kOutputSwitch)) {
-      if (isVkmName(*value)) {
-        settings.outputFile = std::string(*value);
-      } else if (settings.switchError.empty()) {
-        settings.switchError =
-            "Error: --output takes a file name ending in .vkm, as in --output=hero.vkm.\n";
-      }
-    } else if (argument == "--version") {
-      settings.versionRequested = true;
-    } else if (argument == "--help") {
-      settings.helpRequested = true;
-    } else if (argument == "--bg") {
-      if (next + 1 < arguments.size()) {
-        settings.backgroundIndex = parseBackgroundIndex(arguments[next + 1]);
-        settings.backgroundGiven = true;
-      } else {
-        settings.usageRequested = true;
-      }
+    if (shared.scan(argument) || scanOwnSwitch(argument, settings)) continue;
+    if (argument != "--bg") continue;
+    if (next + 1 < arguments.size()) {
+      settings.reduction.backgroundIndex = parseBackgroundIndex(arguments[next + 1]);
+      settings.backgroundGiven = true;
+    } else {
+      settings.usageRequested = true;
     }
   }
   return settings;
@@ -171,7 +198,69 @@ void printUsage(std::FILE* out) {
 
 void printSettings(const ConversionSettings& settings, std::FILE* out) {
   std::fprintf(out, "Debug: %s", settings.debug ? "Enabled\n" : "Disabled\n");
-  std::fprintf(out, "Full colors: %s", settings.fullColour ? "Enabled\n" : "Disabled\n");
+  std::fprintf(out, "Full colors: %s", settings.reduction.fullColour ? "Enabled\n" : "Disabled\n");
+}
+
+namespace {
+
+// quillpal's own switches: -o OUT, --bg nn (consuming its number), --help and --version. Answers
+// how many arguments it took (0 when `i` is none of them).
+size_t scanQuillpalSwitch(std::span<const char* const> arguments, size_t i,
+                          QuillpalSettings& settings) {
+  const std::string_view argument = arguments[i];
+  const bool hasNext = i + 1 < arguments.size();
+  if (argument == "--help" || argument == "-h") {
+    settings.usageRequested = true;
+  } else if (argument == "--version") {
+    settings.versionRequested = true;
+  } else if (argument == "--bg") {
+    const std::optional<int> index =
+        hasNext ? parseSmallNumber(arguments[i + 1], 0, 255) : std::nullopt;
+    if (!index) {
+      keepFirstError(settings.error, "Error: --bg takes an index from 0 to 255, as in --bg 0.\n");
+      return 1;
+    }
+    settings.reduction.backgroundIndex = static_cast<uint8_t>(*index);
+    settings.backgroundGiven = true;
+    return 2;
+  } else if (argument == "-o") {
+    if (!hasNext) {
+      keepFirstError(settings.error, "Error: -o takes the file to write, as in -o game.gpl.\n");
+      return 1;
+    }
+    settings.output = arguments[i + 1];
+    const std::optional<PaletteKind> kind =
+        paletteKindOf(*settings.output, "-o", "-o game.gpl", settings.error);
+    if (kind) settings.outputKind = *kind;
+    return 2;
+  } else {
+    return 0;
+  }
+  return 1;
+}
+
+}  // namespace
+
+QuillpalSettings scanQuillpalArguments(std::span<const char* const> arguments) {
+  QuillpalSettings settings;
+  SharedSwitches shared{settings.reduction, settings.coloursGiven, settings.fixedPalette,
+                        settings.error};
+  for (size_t i = 0; i < arguments.size();) {
+    const std::string_view argument = arguments[i];
+    if (const size_t taken = scanQuillpalSwitch(arguments, i, settings)) {
+      i += taken;
+      continue;
+    }
+    if (!shared.scan(argument)) {
+      if (argument.starts_with("-") && argument.size() > 1) {
+        keepFirstError(settings.error, "Error: Unknown switch " + std::string(argument) + ".\n");
+      } else {
+        settings.files.emplace_back(argument);
+      }
+    }
+    ++i;
+  }
+  return settings;
 }
 
 }  // namespace quillpix

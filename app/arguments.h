@@ -1,4 +1,5 @@
-// The command line: switches into settings, and the texts the front end prints itself.
+// The command lines of quillpix and quillpal: one layer of switch parsers and their error lines
+// for both, the settings each program's scan fills, and the texts quillpix prints itself.
 #ifndef QUILLPIX_APP_ARGUMENTS_H_
 #define QUILLPIX_APP_ARGUMENTS_H_
 
@@ -8,51 +9,63 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
-#include "convert/given_palette.h"
-#include "reduce/dither.h"
+#include "convert/settings.h"
+#include "palettes/palette_file.h"
+#include "reduce/reduction.h"
 
 namespace quillpix {
 
-// Everything the command line sets; filled before anything is printed and not changed after.
-struct ConversionSettings {
-  std::optional<std::string> inputFileName;
-  bool debug = false;
-  bool fullColour = true;  // --64 turns it off
-  uint8_t backgroundIndex = 0;
-  bool backgroundGiven = false;  // --bg was given with a value
-  bool usageRequested = false;   // --bg with nothing after it
-  std::optional<int> colours;    // --colors=N: build a palette of at most N colours
-  Dither dither = Dither::kDiffusion;
-  std::optional<std::string> paletteFile;      // --palette=FILE: map onto the palette in FILE
-  std::optional<std::string> savePaletteFile;  // --save-palette=FILE: also write the palette
-  std::optional<std::string> outputFile;       // --output=FILE: the VKM file's name
-  bool versionRequested = false;               // --version
-  bool helpRequested = false;                  // --help
-  PaletteOutput savePaletteFormat = PaletteOutput::kGimp;  // as the extension of FILE names
-  std::string switchError;  // the error line for a switch given a value it does not take
+// A whole number from `low` to `high` written in at most three decimal digits, nothing else;
+// nothing for anything else.
+std::optional<int> parseSmallNumber(std::string_view text, int low, int high);
+
+// The background value of quillpix's --bg: a decimal number clamped to 32 bits, then its low
+// eight bits (the scan of the first program, kept as it was).
+uint8_t parseBackgroundIndex(std::string_view text);
+
+// True when `name` ends in ".vkm" (any case) after a file name of its own.
+bool isVkmName(std::string_view name);
+
+// The switches both programs take and the lines that refuse their values. Each takes the
+// argument and, when it is that switch, sets its part of the reduction settings (or the file
+// name) or the error line, and answers true.
+struct SharedSwitches {
+  ReductionSettings& reduction;
+  bool& coloursGiven;
+  std::optional<std::string>& paletteFile;
+  std::string& error;  // the first error line; later ones are not kept
+  bool scan(std::string_view argument);
 };
 
-// Scans the arguments that follow the program's own name.
-ConversionSettings scanArguments(std::span<const char* const> arguments);
+// The kind a palette file's name asks for (.gpl .pal .hex .act .png), or the error line of
+// `switchName` (as in `example`) when it names none.
+std::optional<PaletteKind> paletteKindOf(std::string_view name, std::string_view switchName,
+                                         std::string_view example, std::string& error);
 
-// The background value of --bg: a decimal number clamped to 32 bits, then its low eight bits.
-uint8_t parseBackgroundIndex(std::string_view text);
+// Scans quillpix's arguments, those after the program's own name.
+ConversionSettings scanArguments(std::span<const char* const> arguments);
 
 void printBanner(std::FILE* out);
 void printUsage(std::FILE* out);
 void printSettings(const ConversionSettings& settings, std::FILE* out);
 
-// True when `name` ends in ".vkm" (any case) after a file name of its own.
-bool isVkmName(std::string_view name);
+// What quillpal's command line asks for.
+struct QuillpalSettings {
+  ReductionSettings reduction;              // --colors=N, --64, --dither=M, --bg nn
+  bool coloursGiven = false;                // --colors=N: one palette for the pictures
+  bool backgroundGiven = false;             // --bg nn
+  std::optional<std::string> fixedPalette;  // --palette=FIXED
+  std::optional<std::string> output;        // -o OUT
+  PaletteKind outputKind = PaletteKind::kGimp;
+  std::vector<std::string> files;
+  bool usageRequested = false;
+  bool versionRequested = false;
+  std::string error;  // the error line of an argument it does not take
+};
 
-// A whole number from `low` to `high` written in at most three decimal digits, nothing else;
-// nothing for anything else.
-std::optional<int> parseSmallNumber(std::string_view text, int low, int high);
-// The value of --colors=N, 2 to 256; nothing for anything else.
-std::optional<int> parseColourCount(std::string_view text);
-// The value of --dither=name; nothing for a name it does not know.
-std::optional<Dither> parseDither(std::string_view text);
+QuillpalSettings scanQuillpalArguments(std::span<const char* const> arguments);
 
 }  // namespace quillpix
 

@@ -1,6 +1,6 @@
 #include "app/preview_files.h"
 
-#include "bmp/bmp_headers.h"
+#include "bmp/bmp_writer.h"
 #include "png/png_codec.h"
 
 namespace quillpix {

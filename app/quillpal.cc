@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <span>
 
-#include "app/palette_tool.h"
+#include "app/quillpal_run.h"
 #include "app/terminal_progress.h"
 
 int main(int argc, char** argv) {

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <span>
 
-#include "app/run.h"
+#include "app/quillpix_run.h"
 #include "app/terminal_progress.h"
 
 namespace {

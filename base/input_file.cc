@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <optional>
 #include <system_error>
 #include <thread>
 
@@ -61,80 +62,61 @@ constexpr size_t kSplitLoadFrom = size_t{16} << 20;
 
 // Faults in the buffer from `offset` to `end` and reads the file's bytes from `offset` up to
 // `fileEnd` into it.
-LoadStatus loadPart(const InputFile& file, ByteBuffer& buffer, size_t offset, size_t end,
-                    size_t fileEnd) {
-  if (!buffer.populate(offset, end - offset)) return LoadStatus::kNoMemory;
-  return file.readAt(buffer.data() + offset, fileEnd - offset, offset) ? LoadStatus::kLoaded
-                                                                       : LoadStatus::kReadFailed;
+Outcome<LoadError> loadPart(const InputFile& file, ByteBuffer& buffer, size_t offset, size_t end,
+                            size_t fileEnd) {
+  if (!buffer.populate(offset, end - offset)) return failure(LoadError{LoadErrorKind::kNoMemory});
+  if (!file.readAt(buffer.data() + offset, fileEnd - offset, offset)) {
+    return failure(LoadError{LoadErrorKind::kCannotRead});
+  }
+  return Done{};
 }
 
 }  // namespace
 
-LoadStatus loadWholeFile(const InputFile& file, ByteBuffer& buffer, size_t length) {
+Outcome<LoadError> loadWholeFile(const InputFile& file, ByteBuffer& buffer, size_t length) {
   if (length < kSplitLoadFrom) return loadPart(file, buffer, 0, buffer.size(), length);
   // The halves meet on a huge-page boundary, so that each thread faults in pages of its own.
   const size_t middle = length / 2 / kHugePageSize * kHugePageSize;
-  LoadStatus second = LoadStatus::kLoaded;
+  std::optional<Outcome<LoadError>> second;
   std::thread helper;
   try {
     helper = std::thread([&] { second = loadPart(file, buffer, middle, buffer.size(), length); });
   } catch (const std::system_error&) {
     second = loadPart(file, buffer, middle, buffer.size(), length);  // no thread to be had
   }
-  const LoadStatus first = loadPart(file, buffer, 0, middle, middle);
+  const Outcome<LoadError> first = loadPart(file, buffer, 0, middle, middle);
   if (helper.joinable()) helper.join();
   // A file that shrank reads short in its second half: that is a read failure too.
-  if (first == LoadStatus::kNoMemory || second == LoadStatus::kNoMemory) {
-    return LoadStatus::kNoMemory;
+  const Outcome<LoadError>* halves[] = {&first, &*second};
+  for (const Outcome<LoadError>* half : halves) {
+    if (!*half && half->error().kind == LoadErrorKind::kNoMemory) {
+      return failure(LoadError{LoadErrorKind::kNoMemory});
+    }
   }
-  return first == LoadStatus::kLoaded && second == LoadStatus::kLoaded ? LoadStatus::kLoaded
-                                                                       : LoadStatus::kReadFailed;
+  if (!first) return first;
+  return *second;
 }
 
-bool InputFile::readExactly(uint8_t* into, size_t size) {
-  size_t done = 0;
-  while (done < size) {
-    ssize_t got = ::read(fd_, into + done, size - done);
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) return false;
-    done += static_cast<size_t>(got);
-  }
-  return true;
-}
-
-LoadedFile loadFileImage(const std::string& fileName, uint64_t maxLength) {
-  LoadedFile loaded;
+Result<FileImage, LoadError> loadFileImage(const std::string& fileName, uint64_t maxLength) {
   InputFile file(fileName);
-  if (!file.isOpen()) {
-    loaded.error = LoadError::kCannotOpen;
-    return loaded;
-  }
-  loaded.length = file.fileLength();
-  if (loaded.length < 0) {
-    loaded.error = LoadError::kNoLength;
-    return loaded;
-  }
-  if (loaded.length == 0) {
-    loaded.error = LoadError::kEmpty;
-    return loaded;
-  }
-  const uint64_t length = static_cast<uint64_t>(loaded.length);
-  if (length > maxLength) {
-    loaded.error = LoadError::kTooLong;
-    return loaded;
-  }
+  if (!file.isOpen()) return failure(LoadError{LoadErrorKind::kCannotOpen});
+  const int64_t length = file.fileLength();
+  auto refuse = [length](LoadErrorKind kind) { return failure(LoadError{kind, length}); };
+  if (length < 0) return refuse(LoadErrorKind::kNoLength);
+  if (length == 0) return refuse(LoadErrorKind::kEmpty);
+  if (static_cast<uint64_t>(length) > maxLength) return refuse(LoadErrorKind::kTooLong);
   std::optional<ByteBuffer> image;
-  if (length < SIZE_MAX) image = ByteBuffer::reserve(static_cast<size_t>(length) + 1);
+  if (static_cast<uint64_t>(length) < SIZE_MAX) {
+    image = ByteBuffer::reserve(static_cast<size_t>(length) + 1);
+  }
+  if (!image) return refuse(LoadErrorKind::kNoMemory);
   const size_t wanted = static_cast<size_t>(length);
-  const LoadStatus status = image ? loadWholeFile(file, *image, wanted) : LoadStatus::kNoMemory;
-  if (status != LoadStatus::kLoaded) {
-    loaded.error = status == LoadStatus::kNoMemory ? LoadError::kNoMemory : LoadError::kCannotRead;
-    return loaded;
+  if (Outcome<LoadError> loaded = loadWholeFile(file, *image, wanted); !loaded) {
+    return refuse(loaded.error().kind);
   }
   file.close();  // closed before the contents are looked at
   image->data()[wanted] = 0;
-  loaded.image = std::move(*image);
-  return loaded;
+  return FileImage{length, std::move(*image)};
 }
 
 bool isSameFile(const std::string& first, const std::string& second) {

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "base/byte_buffer.h"
+#include "base/result.h"
 
 namespace quillpix {
 
@@ -27,10 +28,6 @@ class InputFile {
   // failure.
   int64_t fileLength() const;
 
-  // Reads exactly `size` bytes from the current position; false when the file ends or fails
-  // first.
-  bool readExactly(uint8_t* into, size_t size);
-
   // Reads exactly `size` bytes from `offset`, leaving the position alone; false when the file
   // ends or fails first. Safe to call from two threads at once.
   bool readAt(uint8_t* into, size_t size, uint64_t offset) const;
@@ -42,17 +39,8 @@ class InputFile {
   int fd_ = -1;
 };
 
-enum class LoadStatus { kLoaded, kNoMemory, kReadFailed };
-
-// Fills the first `length` bytes of `buffer` (made by ByteBuffer::reserve) with the file's
-// first `length` bytes. A large file is loaded in two halves at once, the second on another
-// thread: faulting in fresh memory and copying the file into it are most of a conversion's
-// time, and the machine has a second core for them.
-LoadStatus loadWholeFile(const InputFile& file, ByteBuffer& buffer, size_t length);
-
 // Why a file could not be loaded, in the order the steps are taken.
-enum class LoadError {
-  kNone,
+enum class LoadErrorKind {
   kCannotOpen,  // missing, unreadable, or not a regular file
   kNoLength,    // its length cannot be found
   kEmpty,
@@ -61,16 +49,27 @@ enum class LoadError {
   kCannotRead,  // the read failed or the file shrank
 };
 
-// A file read whole into a file image: its bytes followed by one 0.
-struct LoadedFile {
-  LoadError error = LoadError::kNone;
-  int64_t length = -1;  // the file's length once known
-  ByteBuffer image;     // length + 1 bytes when loaded
+struct LoadError {
+  LoadErrorKind kind = LoadErrorKind::kCannotOpen;
+  int64_t length = -1;  // the file's length, once known
+};
+
+// Fills the first `length` bytes of `buffer` (made by ByteBuffer::reserve) with the file's
+// first `length` bytes: kNoMemory or kCannotRead when that fails. A large file is loaded in two
+// halves at once, the second on another thread: faulting in fresh memory and copying the file
+// into it are most of a conversion's time, and the machine has a second core for them.
+Outcome<LoadError> loadWholeFile(const InputFile& file, ByteBuffer& buffer, size_t length);
+
+// A file read whole: its bytes followed by one 0.
+struct FileImage {
+  int64_t length = 0;  // the file's length, never 0
+  ByteBuffer image;    // length + 1 bytes
 };
 
 // Reads the named file whole, refusing files longer than `maxLength` bytes. The file is closed
 // before this returns.
-LoadedFile loadFileImage(const std::string& fileName, uint64_t maxLength = UINT64_MAX);
+Result<FileImage, LoadError> loadFileImage(const std::string& fileName,
+                                           uint64_t maxLength = UINT64_MAX);
 
 // True when both names lead to one existing file.
 bool isSameFile(const std::string& first, const std::string& second);

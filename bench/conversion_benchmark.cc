@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "base/input_file.h"
-#include "bmp/bmp_image.h"
+#include "bmp/bmp_headers.h"
 #include "bmp/bmp_rows.h"
 #include "bmp/colour_table.h"
 #include "convert/report.h"

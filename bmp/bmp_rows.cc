@@ -31,31 +31,31 @@ std::span<const uint8_t> bytesFrom(const BmpImage& image, uint64_t offset) {
                                : std::span<const uint8_t>();
 }
 
-DecodedRows decodeRunLengthImage(const BmpImage& image, const RowLayout& layout,
-                                 uint8_t backgroundIndex) {
-  if (layout.topDown) return {std::nullopt, RowsError::kRunLengthTopDown};
+Result<PixelBlock, RowsError> decodeRunLengthImage(const BmpImage& image, const RowLayout& layout,
+                                                   uint8_t backgroundIndex) {
+  if (layout.topDown) return failure(RowsError::kRunLengthTopDown);
   const bool rle4 = image.biCompression == kCompressionRle4;
   // Skipped pixels are how run-length writers mark background.
   const uint8_t skipped = rle4 && backgroundIndex >= 16 ? 0 : backgroundIndex;
   std::optional<PixelBlock> block = filledBlock(layout, image.biWidth, rle4, skipped);
-  if (!block) return {std::nullopt, RowsError::kNoMemory};
+  if (!block) return failure(RowsError::kNoMemory);
   if (!decodeRunLengthRows(bytesFrom(image, image.bfOffBits),
                            rle4 ? RleEncoding::kRle4 : RleEncoding::kRle8, image.biWidth, *block)) {
-    return {std::nullopt, RowsError::kRunLengthCutShort};
+    return failure(RowsError::kRunLengthCutShort);
   }
-  return {std::move(block), RowsError::kNone};
+  return std::move(*block);
 }
 
-DecodedRows decodeStoredImage(const BmpImage& image, const RowLayout& layout) {
+Result<PixelBlock, RowsError> decodeStoredImage(const BmpImage& image, const RowLayout& layout) {
   const StoredRows stored = storedRowsOf(image, layout);
-  if (!storedRowsFit(stored, layout.rows)) return {std::nullopt, RowsError::kRowsBeyondFile};
+  if (!storedRowsFit(stored, layout.rows)) return failure(RowsError::kRowsBeyondFile);
   // 4- and 8-bit rows are already in the output's packing: they are written from the loaded
   // file itself.
-  if (stored.bitCount >= 4) return {storedRowsInPlace(stored, layout.rows), RowsError::kNone};
+  if (stored.bitCount >= 4) return storedRowsInPlace(stored, layout.rows);
   std::optional<PixelBlock> block = PixelBlock::allocate(layout.rows, layout.workWidth);
-  if (!block) return {std::nullopt, RowsError::kNoMemory};
+  if (!block) return failure(RowsError::kNoMemory);
   unpackStoredRows(stored, *block);
-  return {std::move(block), RowsError::kNone};
+  return std::move(*block);
 }
 
 }  // namespace
@@ -82,8 +82,8 @@ StoredRows storedRowsOf(const BmpImage& image, const RowLayout& layout) {
   return stored;
 }
 
-DecodedRows decodeIndexRows(const BmpImage& image, const RowLayout& layout,
-                            uint8_t backgroundIndex) {
+Result<PixelBlock, RowsError> decodeIndexRows(const BmpImage& image, const RowLayout& layout,
+                                              uint8_t backgroundIndex) {
   return image.isRunLengthEncoded() ? decodeRunLengthImage(image, layout, backgroundIndex)
                                     : decodeStoredImage(image, layout);
 }

@@ -6,7 +6,8 @@
 #include <cstdint>
 #include <optional>
 
-#include "bmp/bmp_image.h"
+#include "base/result.h"
+#include "bmp/bmp_headers.h"
 #include "bmp/stored_rows.h"
 #include "image/pixel_block.h"
 
@@ -21,25 +22,18 @@ StoredRows storedRowsOf(const BmpImage& image, const RowLayout& layout);
 
 // Why an image's rows could not be decoded.
 enum class RowsError {
-  kNone,
   kRowsBeyondFile,  // uncompressed rows end beyond the file
   kNoMemory,
   kRunLengthTopDown,   // run-length data stored top row first
   kRunLengthCutShort,  // run-length data without its end-of-bitmap code
 };
 
-// Rows decoded from a BMP, or why they could not be.
-struct DecodedRows {
-  std::optional<PixelBlock> block;
-  RowsError error = RowsError::kNone;
-};
-
 // The output rows of a 1-, 2-, 4- or 8-bit image of a size the output can hold, uncompressed or
 // run-length encoded. 4- and 8-bit uncompressed rows are read in place from the image's bytes.
 // Pixels a run-length stream never sets take `backgroundIndex` when it fits the pixel size,
 // else 0.
-DecodedRows decodeIndexRows(const BmpImage& image, const RowLayout& layout,
-                            uint8_t backgroundIndex);
+Result<PixelBlock, RowsError> decodeIndexRows(const BmpImage& image, const RowLayout& layout,
+                                              uint8_t backgroundIndex);
 
 }  // namespace quillpix
 

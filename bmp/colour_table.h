@@ -5,7 +5,7 @@
 #include <optional>
 #include <vector>
 
-#include "bmp/bmp_image.h"
+#include "bmp/bmp_headers.h"
 #include "image/colour.h"
 
 namespace quillpix {

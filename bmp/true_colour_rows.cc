@@ -81,16 +81,15 @@ void decodeTrueColourRows(const StoredRows& stored, const ChannelMasks& masks,
   }
 }
 
-TrueColourStatus decodeTrueColourPicture(const BmpImage& image,
-                                         std::optional<RgbaPicture>& picture) {
+Result<RgbaPicture, TrueColourError> decodeTrueColourPicture(const BmpImage& image) {
   const RowLayout layout = computeRowLayout(image);
   const std::optional<ChannelMasks> masks = channelMasks(image);
   const StoredRows stored = storedRowsOf(image, layout);
-  if (!masks || !storedRowsFit(stored, layout.rows)) return TrueColourStatus::kBeyondFile;
-  picture = RgbaPicture::allocate(image.biWidth, layout.rows);
-  if (!picture) return TrueColourStatus::kNoMemory;
+  if (!masks || !storedRowsFit(stored, layout.rows)) return failure(TrueColourError::kBeyondFile);
+  std::optional<RgbaPicture> picture = RgbaPicture::allocate(image.biWidth, layout.rows);
+  if (!picture) return failure(TrueColourError::kNoMemory);
   decodeTrueColourRows(stored, *masks, *picture);
-  return TrueColourStatus::kDecoded;
+  return std::move(*picture);
 }
 
 }  // namespace quillpix

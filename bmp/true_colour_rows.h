@@ -6,7 +6,8 @@
 #include <cstdint>
 #include <optional>
 
-#include "bmp/bmp_image.h"
+#include "base/result.h"
+#include "bmp/bmp_headers.h"
 #include "bmp/stored_rows.h"
 #include "image/colour.h"
 
@@ -28,12 +29,13 @@ std::optional<ChannelMasks> channelMasks(const BmpImage& image);
 void decodeTrueColourRows(const StoredRows& stored, const ChannelMasks& masks,
                           RgbaPicture& picture);
 
-enum class TrueColourStatus { kDecoded, kBeyondFile, kNoMemory };
+enum class TrueColourError {
+  kBeyondFile,  // the masks or the rows lie beyond the file
+  kNoMemory,
+};
 
-// The pixels of an uncompressed 16-, 24- or 32-bit image, top row first, in `picture`
-// (allocated here). kBeyondFile when its masks or rows lie beyond the file.
-TrueColourStatus decodeTrueColourPicture(const BmpImage& image,
-                                         std::optional<RgbaPicture>& picture);
+// The pixels of an uncompressed 16-, 24- or 32-bit image, top row first.
+Result<RgbaPicture, TrueColourError> decodeTrueColourPicture(const BmpImage& image);
 
 }  // namespace quillpix
 

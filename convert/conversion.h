@@ -1,50 +1,27 @@
-// A whole conversion in memory: from the loaded input file to the parts of the VKM file. The
+// A whole conversion in memory: from the loaded input file to what the VKM file is made of. The
 // steps decode without printing; what they found is kept in a Conversion, which the report
 // prints (convert/report.h).
 #ifndef QUILLPIX_CONVERT_CONVERSION_H_
 #define QUILLPIX_CONVERT_CONVERSION_H_
 
 #include <cstdint>
-#include <cstdio>
 #include <optional>
-#include <string>
 #include <vector>
 
 #include "base/byte_buffer.h"
-#include "bmp/bmp_image.h"
-#include "convert/given_palette.h"
+#include "bmp/bmp_headers.h"
+#include "convert/settings.h"
 #include "image/colour.h"
 #include "image/pixel_block.h"
+#include "palettes/palette_file.h"
 #include "png/png_codec.h"
-#include "reduce/reduction.h"
 #include "vkm/colour_word.h"
-#include "vkm/vkm_writer.h"
 
 namespace quillpix {
 
-// The settings the conversion steps use.
-struct ConversionOptions {
-  bool debug = false;
-  bool fullColour = true;
-  uint8_t backgroundIndex = 0;
-  bool backgroundGiven = false;  // --bg was given: a PNG's transparent index does not replace it
-  // --colors: build a palette from the picture (true-colour pictures are read too) rather than
-  // keep the file's own.
-  std::optional<ReductionOptions> reduction;
-  // --palette: every pixel is mapped onto this palette, whose entries keep their order and
-  // indices; with `reduction` too, colours are built beside them up to its count. The name is
-  // the file's, for the report.
-  std::optional<GivenPalette> givenPalette;
-  std::string givenPaletteName;
-  Dither dither = Dither::kDiffusion;  // --dither, for --palette without --colors
-  // --save-palette: a built palette's pixels are mapped as --palette maps pixels onto a given
-  // one, so that the saved palette given back makes the same file.
-  bool mapAsGiven = false;
-};
-
 // The background index of a built or given palette: --bg when given, else a given palette's
 // transparent entry, else 0.
-uint8_t backgroundIndexOf(const ConversionOptions& options);
+uint8_t backgroundIndexOf(const ConversionSettings& settings, const GivenPalette* given);
 
 // A converted picture: everything the VKM file is made of.
 struct ConvertedImage {
@@ -60,12 +37,11 @@ struct ConvertedImage {
 
 // Every way a conversion can be refused.
 enum class ConversionError {
-  kNone,
   kNotAPicture,            // neither a BMP nor a PNG signature
   kFileTooShort,           // a BMP that ends before its headers do
   kUnsupportedHeaderSize,  // a BMP information header of a size no layout has
   kCompressed,             // a BMP compression that is not decoded
-  kBrokenPng,              // libpng's reason is the failure's detail
+  kBrokenPng,              // the failure's `png` says why
   kNeedsPalette,           // a true-colour PNG without --colors
   kWrongPalette,           // no colour table, or one that does not fit in the file
   kUnsupportedDepth,       // bits per pixel that no step reads
@@ -90,14 +66,15 @@ enum class ReportStage {
 };
 
 struct ConversionFailure {
-  ConversionError error = ConversionError::kNone;
+  ConversionError error = ConversionError::kNotAPicture;
   ReportStage stage = ReportStage::kDetection;
-  std::string detail;  // libpng's reason for a broken PNG
+  PngError png;  // for a broken PNG
 };
 
 enum class InputFormat { kUnknown, kBmp, kPng };
 
-// How a built palette came about, for the line under the palette section's title.
+// How a built or given palette's picture came about, for the line under the palette section's
+// title.
 struct ReductionSummary {
   uint64_t distinctColours = 0;
   size_t entries = 0;
@@ -107,12 +84,12 @@ struct ReductionSummary {
 };
 
 // Everything a conversion found, in the order the report shows it. Sections the conversion did
-// not reach are left empty.
+// not reach are left empty; a failure says where the report stops.
 struct Conversion {
   InputFormat format = InputFormat::kUnknown;
   BmpImage bmp;   // the decoded BMP headers (and, until the image takes them, the file)
   PngFormat png;  // the PNG header chunks
-  // The palette section: the colours and, for a built palette, how it was made.
+  // The palette section: the colours and, for a built or given palette, how it was made.
   std::optional<std::vector<Rgb8>> paletteColours;
   std::optional<ReductionSummary> reduction;
   // The bitmap section: the input's bits per pixel, and the output rows' geometry once known.
@@ -123,42 +100,26 @@ struct Conversion {
 };
 
 // Detects the format of a file image (the file's bytes followed by one 0) and runs the steps
-// after loading: headers, palette and pixel rows. Prints nothing.
-Conversion decodeConversion(ByteBuffer fileImage, const ConversionOptions& options);
+// after loading: headers, palette and pixel rows; with --colors or a `given` palette (read from
+// --palette), the picture is read as colours and put onto a palette. Prints nothing.
+Conversion decodeConversion(ByteBuffer fileImage, const ConversionSettings& settings,
+                            const GivenPalette* given = nullptr);
 
 // A picture read as colours, as --colors reads it: every kind of BMP and PNG. When `picture` is
-// empty, `conversion.failure` says why (failureText gives its line).
+// empty, `conversion.failure` says why.
 struct DecodedPicture {
   Conversion conversion;
   std::optional<RgbaPicture> picture;
 };
 DecodedPicture decodePicture(ByteBuffer fileImage);
 
-// Detects the format, converts and prints the report from "File analizing... " on; returns
-// nothing after printing one error message.
-std::optional<ConvertedImage> convertFileImage(ByteBuffer fileImage, const std::string& fileName,
-                                               const ConversionOptions& options, std::FILE* out);
-
-// The whole VKM file of a converted image, as writeOutputFile would write it.
+// The whole VKM file of a converted image, as writeOutputFile writes it.
 std::vector<uint8_t> encodeVkmFile(const ConvertedImage& image);
-
-// A palette file to write beside the output file.
-struct PaletteToSave {
-  std::string path;
-  std::vector<uint8_t> bytes;
-};
-
-// Writes the VKM file under `name`, and `palette` when given: both are prepared in full
-// (base/file_replace.h) before either replaces its target, so a failed run leaves neither a
-// partial file nor a changed old one. Prints nothing on success; returns false after printing
-// the write failure message of the file that could not be written.
-bool writeOutputFile(const OutputName& name, const ConvertedImage& image, std::FILE* out,
-                     const PaletteToSave* palette = nullptr);
 
 // The palette of the output file as --save-palette writes it: each entry's levels expanded to
 // 8 bits, with the index transparent pixels have.
 std::optional<std::vector<uint8_t>> encodeSavedPalette(const ConvertedImage& image,
-                                                       PaletteOutput output, std::string_view name);
+                                                       PaletteKind kind, std::string_view name);
 
 }  // namespace quillpix
 

@@ -1,9 +1,5 @@
 #include "convert/report.h"
 
-#include <cinttypes>
-
-#include "base/input_file.h"
-#include "png/png_image.h"
 #include "vkm/colour_word.h"
 
 namespace quillpix {
@@ -40,153 +36,47 @@ std::string reductionNote(const ReductionSummary& summary) {
 
 // The line under the palette title of a given palette: where it came from, and how many colours
 // were built beside it.
-std::string givenPaletteNote(const ConversionOptions& options, size_t entries) {
-  const GivenPalette& given = *options.givenPalette;
-  std::string note = "Given palette: " + options.givenPaletteName + " (" +
-                     paletteSourceName(given.source) + ", " + std::to_string(given.colours.size()) +
+std::string givenPaletteNote(const ConversionSettings& settings, const GivenPalette& given,
+                             size_t entries) {
+  std::string note = "Given palette: " + settings.paletteFile.value_or("") + " (" +
+                     paletteKindName(given.kind) + ", " + std::to_string(given.colours.size()) +
                      " colors)";
-  if (options.reduction) {
+  if (settings.coloursGiven) {
     note += ", " + std::to_string(entries - given.colours.size()) + " more built from the picture";
   }
   return note + "\n";
 }
 
-// The error line of a palette file that gives no palette.
-std::string givenPaletteFailure(const std::string& fileName, const GivenPaletteResult& result) {
+// The line of a palette file's own refusal.
+std::string paletteFileFailure(const std::string& fileName, const PaletteFileError& error) {
   const std::string file = "Error: Palette file " + fileName;
-  const std::string line = file + ", line " + std::to_string(result.line) + ": ";
-  switch (result.error) {
-    case GivenPaletteError::kNone:
-      return "";
-    case GivenPaletteError::kPaletteFile:
-      break;
-    case GivenPaletteError::kBrokenPng:
-      return file + ": broken PNG file: " + result.detail + ".\n";
-    case GivenPaletteError::kBrokenBmp:
-      return file + ": a BMP file whose colors cannot be read.\n";
-    case GivenPaletteError::kBrokenVkm:
-      return file + ": broken VKM file: " + result.detail + ".\n";
-    case GivenPaletteError::kTooManyColours:
-      return file + " has more than 256 colors; a palette holds at most 256.\n";
-    case GivenPaletteError::kNoColours:
-      return file + " holds no colors.\n";
-    case GivenPaletteError::kPictureTooLarge:
-      return file + " is too large a picture to take colors from.\n";
-    case GivenPaletteError::kNoMemory:
-      return kNotEnoughMemory;
-  }
-  const std::string count = std::to_string(result.count);
-  switch (result.fileError) {
-    case PaletteFileError::kNone:
-      return "";
-    case PaletteFileError::kNotAPalette:
-      if (result.line > 0) return line + "not a JASC palette of version 0100.\n";
+  const std::string line = file + ", line " + std::to_string(error.line) + ": ";
+  const std::string count = std::to_string(error.count);
+  switch (error.kind) {
+    case PaletteFileErrorKind::kNotAPalette:
+      if (error.line > 0) return line + "not a JASC palette of version 0100.\n";
       return file +
              " is not a palette (GIMP, JASC, hex list or Adobe color table) nor a PNG, BMP or "
              "VKM file.\n";
-    case PaletteFileError::kEmpty:
+    case PaletteFileErrorKind::kEmpty:
       return file + " holds no colors.\n";
-    case PaletteFileError::kTooManyColours:
+    case PaletteFileErrorKind::kTooManyColours:
       return file + " has " + count + " colors; a palette holds at most 256.\n";
-    case PaletteFileError::kValueTooLarge:
+    case PaletteFileErrorKind::kValueTooLarge:
       return line + "a color value above 255.\n";
-    case PaletteFileError::kNotAColour:
+    case PaletteFileErrorKind::kNotAColour:
       return line + "not a color.\n";
-    case PaletteFileError::kShortCount:
-      return file + " counts " + count + " colors but holds " + std::to_string(result.line) + ".\n";
-    case PaletteFileError::kBadCount:
+    case PaletteFileErrorKind::kShortCount:
+      return file + " counts " + count + " colors but holds " + std::to_string(error.line) + ".\n";
+    case PaletteFileErrorKind::kBadCount:
       return line + "not a color count.\n";
-    case PaletteFileError::kBadAdobeCount:
+    case PaletteFileErrorKind::kBadAdobeCount:
       return file + " counts " + count + " colors; an Adobe color table holds 1 to 256.\n";
   }
   return "";
 }
 
-// A file read whole, its extra 0 left on, or nothing when it cannot be: then `emptyLine` (an
-// empty file), "Error: Not enough memory." or `unreadableLine` has been printed.
-std::optional<ByteBuffer> loadOrReport(const std::string& fileName, const std::string& emptyLine,
-                                       const std::string& unreadableLine, std::FILE* out) {
-  LoadedFile loaded = loadFileImage(fileName);
-  switch (loaded.error) {
-    case LoadError::kNone:
-    case LoadError::kTooLong:  // no limit was asked for
-      return std::move(loaded.image);
-    case LoadError::kEmpty:
-      std::fputs(emptyLine.c_str(), out);
-      return std::nullopt;
-    case LoadError::kNoMemory:
-      std::fputs(kNotEnoughMemory, out);
-      return std::nullopt;
-    case LoadError::kCannotOpen:
-    case LoadError::kNoLength:
-    case LoadError::kCannotRead:
-      break;
-  }
-  std::fputs(unreadableLine.c_str(), out);
-  return std::nullopt;
-}
-
 }  // namespace
-
-std::optional<GivenPalette> readPaletteFileNamed(const std::string& fileName, std::FILE* out) {
-  const std::optional<ByteBuffer> image =
-      loadOrReport(fileName, "Error: Palette file " + fileName + " holds no colors.\n",
-                   "Error: Can't read palette file: " + fileName + "\n", out);
-  if (!image) return std::nullopt;
-  // The file image ends with the extra 0 that loading adds.
-  const GivenPaletteResult result = readGivenPalette(image->span().first(image->size() - 1));
-  if (!result.palette) {
-    std::fputs(givenPaletteFailure(fileName, result).c_str(), out);
-    return std::nullopt;
-  }
-  return result.palette;
-}
-
-std::optional<RgbaPicture> readPictureFile(const std::string& fileName, std::FILE* out) {
-  std::optional<ByteBuffer> image =
-      loadOrReport(fileName, "Error: Wrong size of file - " + fileName + "\n",
-                   "Error: Can't read file - " + fileName + "\n", out);
-  if (!image) return std::nullopt;
-  DecodedPicture decoded = decodePicture(std::move(*image));
-  if (!decoded.picture) {
-    ConversionOptions options;
-    options.reduction = ReductionOptions{};
-    std::fputs(failureText(decoded.conversion, fileName, options).c_str(), out);
-  }
-  return std::move(decoded.picture);
-}
-
-std::optional<ByteBuffer> readInputFile(const std::string& fileName, std::FILE* out) {
-  std::fprintf(out, "Work file: %s ", fileName.c_str());
-  LoadedFile loaded = loadFileImage(fileName);
-  switch (loaded.error) {
-    case LoadError::kNone:
-    case LoadError::kTooLong:  // no limit was asked for
-      break;
-    case LoadError::kCannotOpen:
-      std::fprintf(out, "Error: Can't opening file -  %s\n", fileName.c_str());
-      return std::nullopt;
-    case LoadError::kNoLength:
-      std::fprintf(out, "Error: Can't read file - %s\n", fileName.c_str());
-      return std::nullopt;
-    case LoadError::kEmpty:
-      std::fprintf(out, "Error: Wrong size of file - %s\n", fileName.c_str());
-      return std::nullopt;
-    case LoadError::kNoMemory:
-    case LoadError::kCannotRead:
-      break;
-  }
-  std::fprintf(out, "(%" PRId64 " bytes)\n", loaded.length);
-  if (loaded.error == LoadError::kNoMemory) {
-    std::fputs(kNotEnoughMemory, out);
-    return std::nullopt;
-  }
-  if (loaded.error != LoadError::kNone) {
-    std::fprintf(out, "Error: Can't read file - %s\n", fileName.c_str());
-    return std::nullopt;
-  }
-  return std::move(loaded.image);
-}
 
 const char* compressionName(uint32_t compression) {
   switch (compression) {
@@ -321,14 +211,146 @@ bool printRowDump(const PixelBlock& block, std::FILE* out) {
   return true;
 }
 
-std::string failureText(const Conversion& conversion, const std::string& fileName,
-                        const ConversionOptions& options) {
-  if (!conversion.failure) return "";
-  const ConversionFailure& failure = *conversion.failure;
+const char* colourTypeName(PngColourType type) {
+  switch (type) {
+    case PngColourType::kGrey:
+      return "grayscale";
+    case PngColourType::kRgb:
+      return "RGB";
+    case PngColourType::kPalette:
+      return "palette";
+    case PngColourType::kGreyAlpha:
+      return "grayscale + alpha";
+    case PngColourType::kRgba:
+      return "RGBA";
+  }
+  return "unknown";
+}
+
+const char* paletteKindName(PaletteKind kind) {
+  switch (kind) {
+    case PaletteKind::kGimp:
+      return "GIMP palette";
+    case PaletteKind::kJasc:
+      return "JASC palette";
+    case PaletteKind::kHex:
+      return "hex list";
+    case PaletteKind::kAdobe:
+      return "Adobe color table";
+    case PaletteKind::kPng:
+      return "PNG picture";
+    case PaletteKind::kBmp:
+      return "BMP picture";
+    case PaletteKind::kVkm:
+      return "VKM file";
+  }
+  return "";
+}
+
+const char* writtenPaletteName(PaletteKind kind) {
+  return kind == PaletteKind::kPng ? "PNG swatch picture" : paletteKindName(kind);
+}
+
+std::string pngErrorText(const PngError& error) {
+  switch (error.kind) {
+    case PngErrorKind::kLibpng:
+      return error.libpngMessage;
+    case PngErrorKind::kCutShort:
+      return "the file is cut short";
+    case PngErrorKind::kNoMemory:
+      return "out of memory";
+    case PngErrorKind::kImageDataTooShort:
+      return "the image data is too short for a picture of " + std::to_string(error.width) + " x " +
+             std::to_string(error.height) + " pixels";
+    case PngErrorKind::kRowsReadTwice:
+      return "its rows were read twice";
+  }
+  return "";
+}
+
+std::string vkmErrorText(const VkmError& error) {
+  const std::string first = std::to_string(error.first), second = std::to_string(error.second);
+  switch (error.kind) {
+    case VkmErrorKind::kShorterThanHeader:
+      return "file of " + first + " bytes is shorter than the 16-byte header";
+    case VkmErrorKind::kWrongMagic:
+      return "not a VKM file (wrong magic bytes)";
+    case VkmErrorKind::kUnknownVersion:
+      return "unsupported VKM version " + first + " (only 3 is known)";
+    case VkmErrorKind::kUnknownPixelFormat:
+      return "unknown pixel format " + first;
+    case VkmErrorKind::kEmptyImage:
+      return "empty image of " + first + " x " + second + " px";
+    case VkmErrorKind::kPaletteInHeader:
+      return "palette offset points into the header";
+    case VkmErrorKind::kBadPaletteLength:
+      return "palette of " + first + " bytes (must be 2 to 512, even)";
+    case VkmErrorKind::kPaletteCut:
+      return "truncated: the palette ends at byte " + first + ", the file at byte " + second;
+    case VkmErrorKind::kNotAColourWord: {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "%04X", static_cast<unsigned>(error.second));
+      return "colour " + first + " (word 0x" + hex +
+             ") is not a colour word: bit 15 set or a level above 24";
+    }
+    case VkmErrorKind::kRowsCut:
+      return "truncated: " + first + " rows need " + second + " bytes, the file has " +
+             std::to_string(error.third);
+    case VkmErrorKind::kExtraBytes:
+      return first + " unexpected bytes after the last pixel row";
+  }
+  return "";
+}
+
+std::string givenPaletteFailure(const std::string& fileName, const GivenPaletteError& error) {
+  const std::string file = "Error: Palette file " + fileName;
+  switch (error.kind) {
+    case GivenPaletteErrorKind::kPaletteFile:
+      return paletteFileFailure(fileName, error.file);
+    case GivenPaletteErrorKind::kBrokenPng:
+      return file + ": broken PNG file: " + pngErrorText(error.png) + ".\n";
+    case GivenPaletteErrorKind::kBrokenBmp:
+      return file + ": a BMP file whose colors cannot be read.\n";
+    case GivenPaletteErrorKind::kBrokenVkm:
+      return file + ": broken VKM file: " + vkmErrorText(error.vkm) + ".\n";
+    case GivenPaletteErrorKind::kTooManyColours:
+      return file + " has more than 256 colors; a palette holds at most 256.\n";
+    case GivenPaletteErrorKind::kNoColours:
+      return file + " holds no colors.\n";
+    case GivenPaletteErrorKind::kPictureTooLarge:
+      return file + " is too large a picture to take colors from.\n";
+    case GivenPaletteErrorKind::kNoMemory:
+      return kNotEnoughMemory;
+  }
+  return "";
+}
+
+namespace {
+
+// The line of transparent pixels that have no index to take.
+std::string backgroundFailure(const ReportContext& context) {
+  const ConversionSettings& settings = context.settings;
+  const int background = backgroundIndexOf(settings, context.given);
+  if (!settings.coloursGiven) {
+    return "Error: The picture has transparent pixels, which take the background index " +
+           std::to_string(background) + ", but the palette of " +
+           settings.paletteFile.value_or("") + " has " +
+           std::to_string(context.given != nullptr ? context.given->colours.size() : 0) +
+           " colors.\n";
+  }
+  const int colours = settings.reduction.colours;
+  char line[200];
+  std::snprintf(line, sizeof line,
+                "Error: The picture has transparent pixels, which take the background index "
+                "%d, but --colors=%d keeps indices below %d.\n",
+                background, colours, colours);
+  return line;
+}
+
+// The line of a failure that names the input or its headers.
+std::string headerFailure(const Conversion& conversion, const std::string& fileName) {
   char line[300];
-  switch (failure.error) {
-    case ConversionError::kNone:
-      return "";
+  switch (conversion.failure->error) {
     case ConversionError::kNotAPicture:
       return "Error: Wrong format of file - " + fileName + "\n";
     case ConversionError::kFileTooShort:
@@ -340,13 +362,23 @@ std::string failureText(const Conversion& conversion, const std::string& fileNam
     case ConversionError::kCompressed:
       return "Error: Compressed file not supported yet.\n";
     case ConversionError::kBrokenPng:
-      return "Error: Broken PNG file: " + failure.detail + ".\n";
+      return "Error: Broken PNG file: " + pngErrorText(conversion.failure->png) + ".\n";
     case ConversionError::kNeedsPalette:
       std::snprintf(line, sizeof line,
                     "Error: %d-bit %s PNG needs a palette built; palette and grayscale PNGs up to "
                     "8 bits convert as they are.\n",
                     conversion.png.bitDepth, colourTypeName(conversion.png.colourType));
       return line;
+    default:
+      return "";
+  }
+}
+
+}  // namespace
+
+std::string failureText(const Conversion& conversion, const ReportContext& context) {
+  if (!conversion.failure) return "";
+  switch (conversion.failure->error) {
     case ConversionError::kWrongPalette:
       return "Error: Wrong BMP palette.\n";
     case ConversionError::kUnsupportedDepth:
@@ -362,86 +394,69 @@ std::string failureText(const Conversion& conversion, const std::string& fileNam
       return "Error: RLE bitmap data is cut short (no end-of-bitmap code).\n";
     case ConversionError::kNoMemory:
       return kNotEnoughMemory;
-    case ConversionError::kBackgroundBeyondPalette: {
-      const int background = backgroundIndexOf(options);
-      if (!options.reduction) {
-        return "Error: The picture has transparent pixels, which take the background index " +
-               std::to_string(background) + ", but the palette of " + options.givenPaletteName +
-               " has " + std::to_string(options.givenPalette->colours.size()) + " colors.\n";
-      }
-      const ReductionOptions& reduction = *options.reduction;
-      std::snprintf(line, sizeof line,
-                    "Error: The picture has transparent pixels, which take the background index "
-                    "%d, but --colors=%d keeps indices below %d.\n",
-                    background, reduction.colours, reduction.colours);
-      return line;
-    }
+    case ConversionError::kBackgroundBeyondPalette:
+      return backgroundFailure(context);
+    default:
+      return headerFailure(conversion, context.fileName);
   }
-  return "";
 }
 
 namespace {
 
 // Prints the failure's line and returns true when the failure belongs at `stage`.
-bool stopsAt(ReportStage stage, const Conversion& conversion, const std::string& fileName,
-             const ConversionOptions& options, std::FILE* out) {
+bool stopsAt(ReportStage stage, const Conversion& conversion, const ReportContext& context,
+             std::FILE* out) {
   if (!conversion.failure || conversion.failure->stage != stage) return false;
-  std::fputs(failureText(conversion, fileName, options).c_str(), out);
+  std::fputs(failureText(conversion, context).c_str(), out);
   return true;
 }
 
 }  // namespace
 
-bool printHeaderStage(const Conversion& conversion, const std::string& fileName,
-                      const ConversionOptions& options, std::FILE* out) {
-  auto stops = [&](ReportStage stage) {
-    return stopsAt(stage, conversion, fileName, options, out);
-  };
+bool printHeaderStage(const Conversion& conversion, const ReportContext& context, std::FILE* out) {
   std::fputs("File analizing... ", out);
-  if (stops(ReportStage::kDetection)) return false;
+  if (stopsAt(ReportStage::kDetection, conversion, context, out)) return false;
   const bool png = conversion.format == InputFormat::kPng;
   std::fputs(png ? "PNG format detected!\n" : "BMP format detected!\n", out);
-  if (stops(ReportStage::kBeforeHeader)) return false;
+  if (stopsAt(ReportStage::kBeforeHeader, conversion, context, out)) return false;
   if (png) {
     printPngHeader(conversion.png, out);
   } else {
     printBmpHeader(conversion.bmp, out);
   }
-  return !stops(ReportStage::kAfterHeader);
+  return !stopsAt(ReportStage::kAfterHeader, conversion, context, out);
 }
 
-bool printPaletteStage(const Conversion& conversion, const std::string& fileName,
-                       const ConversionOptions& options, std::FILE* out) {
+bool printPaletteStage(const Conversion& conversion, const ReportContext& context, std::FILE* out) {
+  const ConversionSettings& settings = context.settings;
   if (conversion.paletteColours) {
     std::string note = conversion.reduction ? reductionNote(*conversion.reduction) : "";
-    if (options.givenPalette) {
-      note = givenPaletteNote(options, conversion.paletteColours->size()) + note;
+    if (context.given != nullptr) {
+      note = givenPaletteNote(settings, *context.given, conversion.paletteColours->size()) + note;
     }
-    printPaletteSection(*conversion.paletteColours, note, options.debug, options.fullColour, out);
+    printPaletteSection(*conversion.paletteColours, note, settings.debug,
+                        settings.reduction.fullColour, out);
   } else if (conversion.failure && conversion.failure->stage == ReportStage::kInPalette) {
     printPaletteTitle(out);
   }
-  return !stopsAt(ReportStage::kInPalette, conversion, fileName, options, out);
+  return !stopsAt(ReportStage::kInPalette, conversion, context, out);
 }
 
-bool printBitmapStage(const Conversion& conversion, const std::string& fileName,
-                      const ConversionOptions& options, std::FILE* out) {
+bool printBitmapStage(const Conversion& conversion, const ReportContext& context, std::FILE* out) {
   printBitmapHead(conversion.bitsPerPixel, out);
-  if (stopsAt(ReportStage::kInBitmap, conversion, fileName, options, out)) return false;
+  if (stopsAt(ReportStage::kInBitmap, conversion, context, out)) return false;
   printRowLayout(*conversion.layout, out);
-  if (stopsAt(ReportStage::kInRows, conversion, fileName, options, out)) return false;
-  if (options.debug && !printRowDump(conversion.image.block, out)) {
+  if (stopsAt(ReportStage::kInRows, conversion, context, out)) return false;
+  if (context.settings.debug && !printRowDump(conversion.image.block, out)) {
     std::fputs(kNotEnoughMemory, out);
     return false;
   }
   return true;
 }
 
-bool printConversion(const Conversion& conversion, const std::string& fileName,
-                     const ConversionOptions& options, std::FILE* out) {
-  return printHeaderStage(conversion, fileName, options, out) &&
-         printPaletteStage(conversion, fileName, options, out) &&
-         printBitmapStage(conversion, fileName, options, out);
+bool printConversion(const Conversion& conversion, const ReportContext& context, std::FILE* out) {
+  return printHeaderStage(conversion, context, out) &&
+         printPaletteStage(conversion, context, out) && printBitmapStage(conversion, context, out);
 }
 
 void printWriteFailure(const std::string& outputName, std::FILE* out) {

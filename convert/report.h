@@ -1,21 +1,22 @@
-// The console report of a conversion: every section and every error text, in the order a run
-// prints them.
+// The console report of a conversion: every section and every sentence the user reads, in the
+// order a run prints them. It formats what the steps found; it reads no file.
 #ifndef QUILLPIX_CONVERT_REPORT_H_
 #define QUILLPIX_CONVERT_REPORT_H_
 
 #include <cstdint>
 #include <cstdio>
-#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 
-#include "base/byte_buffer.h"
-#include "bmp/bmp_image.h"
+#include "bmp/bmp_headers.h"
 #include "convert/conversion.h"
+#include "convert/given_palette.h"
 #include "image/colour.h"
 #include "image/pixel_block.h"
+#include "palettes/palette_file.h"
 #include "png/png_codec.h"
+#include "vkm/vkm_reader.h"
 
 namespace quillpix {
 
@@ -25,20 +26,31 @@ inline constexpr char kReportRule[] = "---------------------------------\n";
 // The error line of a failed allocation, wherever it happens.
 inline constexpr char kNotEnoughMemory[] = "Error: Not enough memory.\n";
 
-// Reads the named file whole into a file image (its bytes followed by one 0). Prints the
-// work-file line with the length, or one error message and returns nothing.
-std::optional<ByteBuffer> readInputFile(const std::string& fileName, std::FILE* out);
-
-// Reads the palette --palette names (convert/given_palette.h). Prints one error message and
-// returns nothing when it gives no palette.
-std::optional<GivenPalette> readPaletteFileNamed(const std::string& fileName, std::FILE* out);
-
-// Reads the named picture as colours, as --colors reads it. Prints nothing when it was read;
-// one error message, and returns nothing, when it was not.
-std::optional<RgbaPicture> readPictureFile(const std::string& fileName, std::FILE* out);
+// What the report of one conversion speaks of: the input's name as given, the settings, and the
+// palette of --palette when there is one.
+struct ReportContext {
+  const std::string& fileName;
+  const ConversionSettings& settings;
+  const GivenPalette* given = nullptr;
+};
 
 // The name the report gives a biCompression value, "(none)" for 0.
 const char* compressionName(uint32_t compression);
+
+// The name of a PNG colour type: "grayscale", "RGB", "palette", "grayscale + alpha" or "RGBA".
+const char* colourTypeName(PngColourType type);
+
+// What a palette was read from ("GIMP palette", "PNG picture", ...), and what one is written as
+// ("PNG swatch picture" for a PNG).
+const char* paletteKindName(PaletteKind kind);
+const char* writtenPaletteName(PaletteKind kind);
+
+// Why a PNG or a VKM file could not be read, as the error lines give it.
+std::string pngErrorText(const PngError& error);
+std::string vkmErrorText(const VkmError& error);
+
+// The error line of a palette file that gives no palette.
+std::string givenPaletteFailure(const std::string& fileName, const GivenPaletteError& error);
 
 // The header section of a BMP, ending with an empty line.
 void printBmpHeader(const BmpImage& image, std::FILE* out);
@@ -67,25 +79,20 @@ void printRowLayout(const RowLayout& layout, std::FILE* out);
 // The "#XX," dump of every output row, one line a row. False when memory is short.
 bool printRowDump(const PixelBlock& block, std::FILE* out);
 
-// The error line of a failure.
-std::string failureText(const Conversion& conversion, const std::string& fileName,
-                        const ConversionOptions& options);
+// The error line of a conversion's failure.
+std::string failureText(const Conversion& conversion, const ReportContext& context);
 
 // The report of a conversion from "File analizing... " on: each section up to the failure, if
 // any, then its error line. False when the conversion failed (or its dump ran out of memory).
 // It is the three stages below, in order, each printed only when the one before succeeded.
-bool printConversion(const Conversion& conversion, const std::string& fileName,
-                     const ConversionOptions& options, std::FILE* out);
+bool printConversion(const Conversion& conversion, const ReportContext& context, std::FILE* out);
 
 // "File analizing... ", the format line and the header section.
-bool printHeaderStage(const Conversion& conversion, const std::string& fileName,
-                      const ConversionOptions& options, std::FILE* out);
+bool printHeaderStage(const Conversion& conversion, const ReportContext& context, std::FILE* out);
 // The palette section.
-bool printPaletteStage(const Conversion& conversion, const std::string& fileName,
-                       const ConversionOptions& options, std::FILE* out);
+bool printPaletteStage(const Conversion& conversion, const ReportContext& context, std::FILE* out);
 // The bitmap section: its head, the row geometry and, in debug mode, the dump.
-bool printBitmapStage(const Conversion& conversion, const std::string& fileName,
-                      const ConversionOptions& options, std::FILE* out);
+bool printBitmapStage(const Conversion& conversion, const ReportContext& context, std::FILE* out);
 
 // The message of an output file that cannot be written: no line end follows it.
 void printWriteFailure(const std::string& outputName, std::FILE* out);

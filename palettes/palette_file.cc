@@ -82,28 +82,24 @@ class ColourList {
   size_t count_ = 0;
 };
 
-PaletteReadResult failure(PaletteFileError error, int line = 0, size_t count = 0) {
-  PaletteReadResult result;
-  result.error = error;
-  result.line = line;
-  result.count = count;
-  return result;
+using ReadResult = Result<GivenPalette, PaletteFileError>;
+
+ReadResult refuse(PaletteFileErrorKind kind, int line = 0, size_t count = 0) {
+  return failure(PaletteFileError{kind, line, count});
 }
 
-PaletteReadResult success(PaletteFormat format, std::vector<Rgb8> colours,
-                          std::optional<uint8_t> transparentIndex = std::nullopt) {
-  PaletteReadResult result;
-  result.palette = PaletteFile{format, std::move(colours), transparentIndex};
-  return result;
+ReadResult accept(PaletteKind kind, std::vector<Rgb8> colours,
+                  std::optional<uint8_t> transparentIndex = std::nullopt) {
+  return GivenPalette{kind, std::move(colours), transparentIndex};
 }
 
 // The end of every text format: at least one colour, at most 256.
-PaletteReadResult finish(PaletteFormat format, ColourList& list) {
-  if (list.count() == 0) return failure(PaletteFileError::kEmpty);
+ReadResult finish(PaletteKind format, ColourList& list) {
+  if (list.count() == 0) return refuse(PaletteFileErrorKind::kEmpty);
   if (list.count() > kMaxPaletteFileColours) {
-    return failure(PaletteFileError::kTooManyColours, 0, list.count());
+    return refuse(PaletteFileErrorKind::kTooManyColours, 0, list.count());
   }
-  return success(format, list.take());
+  return accept(format, list.take());
 }
 
 // Reads the decimal digits at `pos`, at least one; huge values stop growing at UINT64_MAX.
@@ -145,16 +141,16 @@ ColourLine parseDecimalColour(std::string_view line, bool nameAllowed) {
 }
 
 // The failure a line that is not a colour gives, or nothing for a colour.
-std::optional<PaletteReadResult> lineFailure(const ColourLine& parsed, int line) {
+std::optional<ReadResult> lineFailure(const ColourLine& parsed, int line) {
   switch (parsed.kind) {
     case LineKind::kColour:
       return std::nullopt;
     case LineKind::kValueTooLarge:
-      return failure(PaletteFileError::kValueTooLarge, line);
+      return refuse(PaletteFileErrorKind::kValueTooLarge, line);
     case LineKind::kNotAColour:
       break;
   }
-  return failure(PaletteFileError::kNotAColour, line);
+  return refuse(PaletteFileErrorKind::kNotAColour, line);
 }
 
 bool startsWith(std::string_view text, std::string_view prefix) {
@@ -163,7 +159,7 @@ bool startsWith(std::string_view text, std::string_view prefix) {
 
 // After the header line: Name: and Columns: lines, # comments and blank lines are skipped;
 // every other line is a colour with an optional name.
-PaletteReadResult readGimp(LineReader& lines) {
+ReadResult readGimp(LineReader& lines) {
   ColourList list;
   std::string_view line;
   while (lines.next(line)) {
@@ -176,27 +172,27 @@ PaletteReadResult readGimp(LineReader& lines) {
     if (auto failed = lineFailure(parsed, lines.number())) return *failed;
     list.add(parsed.colour);
   }
-  return finish(PaletteFormat::kGimp, list);
+  return finish(PaletteKind::kGimp, list);
 }
 
 // After the header line: the version, the count, then that many colours. Blank lines among the
 // colours are skipped (some writers leave them); whatever follows the last counted colour is
 // ignored.
-PaletteReadResult readJasc(LineReader& lines) {
+ReadResult readJasc(LineReader& lines) {
   std::string_view line;
   if (!lines.next(line) || trimBlanks(line) != kJascVersion) {
-    return failure(PaletteFileError::kNotAPalette, 2);
+    return refuse(PaletteFileErrorKind::kNotAPalette, 2);
   }
   uint64_t claimed = 0;
-  if (!lines.next(line)) return failure(PaletteFileError::kBadCount, 3);
+  if (!lines.next(line)) return refuse(PaletteFileErrorKind::kBadCount, 3);
   const std::string_view countText = trimBlanks(line);
   size_t pos = 0;
   if (!readDecimal(countText, pos, claimed) || pos != countText.size() || claimed == 0) {
-    return failure(PaletteFileError::kBadCount, lines.number());
+    return refuse(PaletteFileErrorKind::kBadCount, lines.number());
   }
   if (claimed > kMaxPaletteFileColours) {
-    return failure(PaletteFileError::kTooManyColours, lines.number(),
-                   static_cast<size_t>(std::min<uint64_t>(claimed, SIZE_MAX)));
+    return refuse(PaletteFileErrorKind::kTooManyColours, lines.number(),
+                  static_cast<size_t>(std::min<uint64_t>(claimed, SIZE_MAX)));
   }
   std::vector<Rgb8> colours;
   while (colours.size() < claimed && lines.next(line)) {
@@ -206,10 +202,10 @@ PaletteReadResult readJasc(LineReader& lines) {
     colours.push_back(parsed.colour);
   }
   if (colours.size() < claimed) {
-    return failure(PaletteFileError::kShortCount, static_cast<int>(colours.size()),
-                   static_cast<size_t>(claimed));
+    return refuse(PaletteFileErrorKind::kShortCount, static_cast<int>(colours.size()),
+                  static_cast<size_t>(claimed));
   }
-  return success(PaletteFormat::kJasc, std::move(colours));
+  return accept(PaletteKind::kJasc, std::move(colours));
 }
 
 int hexDigit(char c) {
@@ -220,7 +216,7 @@ int hexDigit(char c) {
 }
 
 // One colour a line, `rrggbb` or `#rrggbb` with blanks around it; blank lines are skipped.
-PaletteReadResult readHex(LineReader& lines) {
+ReadResult readHex(LineReader& lines) {
   ColourList list;
   std::string_view line;
   while (lines.next(line)) {
@@ -230,23 +226,23 @@ PaletteReadResult readHex(LineReader& lines) {
     const bool sixHexDigits =
         digits.size() == 6 &&
         std::all_of(digits.begin(), digits.end(), [](char c) { return hexDigit(c) >= 0; });
-    if (!sixHexDigits) return failure(PaletteFileError::kNotAColour, lines.number());
+    if (!sixHexDigits) return refuse(PaletteFileErrorKind::kNotAColour, lines.number());
     auto component = [&](size_t at) {
       return static_cast<uint8_t>(hexDigit(digits[at]) * 16 + hexDigit(digits[at + 1]));
     };
     list.add(Rgb8{component(0), component(2), component(4)});
   }
-  return finish(PaletteFormat::kHex, list);
+  return finish(PaletteKind::kHex, list);
 }
 
 // 768 bytes: all 256 triplets. 772 bytes: the count and the transparent index follow them.
-PaletteReadResult readAdobe(std::span<const uint8_t> bytes) {
+ReadResult readAdobe(std::span<const uint8_t> bytes) {
   size_t count = kMaxPaletteFileColours;
   std::optional<uint8_t> transparentIndex;
   if (bytes.size() == kAdobeLength) {
     count = readBe16(bytes, kAdobeTableLength);
     if (count == 0 || count > kMaxPaletteFileColours) {
-      return failure(PaletteFileError::kBadAdobeCount, 0, count);
+      return refuse(PaletteFileErrorKind::kBadAdobeCount, 0, count);
     }
     // An index outside the palette (0xFFFF among them) marks no entry.
     const uint16_t transparent = readBe16(bytes, kAdobeTableLength + 2);
@@ -256,13 +252,13 @@ PaletteReadResult readAdobe(std::span<const uint8_t> bytes) {
   for (size_t i = 0; i < count; ++i) {
     colours[i] = Rgb8{bytes[3 * i], bytes[3 * i + 1], bytes[3 * i + 2]};
   }
-  return success(PaletteFormat::kAdobe, std::move(colours), transparentIndex);
+  return accept(PaletteKind::kAdobe, std::move(colours), transparentIndex);
 }
 
 }  // namespace
 
-PaletteReadResult readPaletteFile(std::span<const uint8_t> bytes) {
-  if (bytes.empty()) return failure(PaletteFileError::kEmpty);
+Result<GivenPalette, PaletteFileError> readPaletteFile(std::span<const uint8_t> bytes) {
+  if (bytes.empty()) return refuse(PaletteFileErrorKind::kEmpty);
   // The one place the bytes are seen as characters; every text format works on this view.
   std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
   if (startsWith(text, kByteOrderMark)) text.remove_prefix(kByteOrderMark.size());
@@ -277,15 +273,15 @@ PaletteReadResult readPaletteFile(std::span<const uint8_t> bytes) {
   if (bytes.size() == kAdobeTableLength || bytes.size() == kAdobeLength) {
     // A text hex list can be 768 bytes long too (96 lines of "#rrggbb\n").
     LineReader hexLines(text);
-    PaletteReadResult hex = readHex(hexLines);
-    if (hex.palette) return hex;
+    ReadResult hex = readHex(hexLines);
+    if (hex) return hex;
     return readAdobe(bytes);
   }
   if (isText(text)) {
     LineReader hexLines(text);
     return readHex(hexLines);
   }
-  return failure(PaletteFileError::kNotAPalette);
+  return refuse(PaletteFileErrorKind::kNotAPalette);
 }
 
 namespace {
@@ -385,7 +381,7 @@ std::string paletteNameFor(std::string_view path) {
   return name;
 }
 
-std::optional<PaletteFormat> paletteFormatForName(std::string_view fileName) {
+std::optional<PaletteKind> paletteKindForName(std::string_view fileName) {
   const size_t slash = fileName.rfind('/');
   const std::string_view base =
       slash == std::string_view::npos ? fileName : fileName.substr(slash + 1);
@@ -395,10 +391,11 @@ std::optional<PaletteFormat> paletteFormatForName(std::string_view fileName) {
   for (char& c : extension) {
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   }
-  if (extension == "gpl") return PaletteFormat::kGimp;
-  if (extension == "pal") return PaletteFormat::kJasc;
-  if (extension == "hex") return PaletteFormat::kHex;
-  if (extension == "act") return PaletteFormat::kAdobe;
+  if (extension == "gpl") return PaletteKind::kGimp;
+  if (extension == "pal") return PaletteKind::kJasc;
+  if (extension == "hex") return PaletteKind::kHex;
+  if (extension == "act") return PaletteKind::kAdobe;
+  if (extension == "png") return PaletteKind::kPng;
   return std::nullopt;
 }
 

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/result.h"
 #include "image/colour.h"
 
 namespace quillpix {
@@ -19,19 +20,21 @@ namespace quillpix {
 // The most colours a palette file may hold.
 inline constexpr size_t kMaxPaletteFileColours = 256;
 
-enum class PaletteFormat { kGimp, kJasc, kHex, kAdobe };
+// What a palette was read from, or is written as: the palette files read and written here, or
+// a picture or VKM file another room reads one from (PNG palettes are also written, as a
+// swatch picture).
+enum class PaletteKind { kGimp, kJasc, kHex, kAdobe, kPng, kBmp, kVkm };
 
-// A palette read from a file: its colours in file order, duplicates kept, and, where the format
-// has one, the index of its transparent entry.
-struct PaletteFile {
-  PaletteFormat format = PaletteFormat::kGimp;
+// A palette the user gives: its colours in file order, duplicates kept, and, where the file has
+// one, the index of its transparent entry.
+struct GivenPalette {
+  PaletteKind kind = PaletteKind::kGimp;
   std::vector<Rgb8> colours;  // 1 to 256
   std::optional<uint8_t> transparentIndex;
 };
 
-// Why a file was refused. `line` and `count` in PaletteReadResult say where and how many.
-enum class PaletteFileError {
-  kNone,
+// Why a file was refused; `line` and `count` say where and how many.
+enum class PaletteFileErrorKind {
   kNotAPalette,     // no format recognised; a JASC file whose version is not 0100 (line 2)
   kEmpty,           // no colour at all
   kTooManyColours,  // more than 256: count = the colours the file holds, or a JASC file claims
@@ -41,10 +44,8 @@ enum class PaletteFileError {
   kBadCount,        // JASC: the count line is missing, not a number, or 0 (line)
   kBadAdobeCount,   // 772-byte Adobe table: a count of 0 or above 256 (count)
 };
-
-struct PaletteReadResult {
-  std::optional<PaletteFile> palette;  // set exactly when error is kNone
-  PaletteFileError error = PaletteFileError::kNone;
+struct PaletteFileError {
+  PaletteFileErrorKind kind = PaletteFileErrorKind::kNotAPalette;
   int line = 0;      // where the error was found, 1-based, for the text formats
   size_t count = 0;  // colours found or claimed, as the error needs
 };
@@ -54,7 +55,7 @@ struct PaletteReadResult {
 // bytes is an Adobe table unless it reads whole as a hex list; other text (printable ASCII, tabs,
 // CR, LF) is a hex list; anything else is not a palette. Lines end in LF, CRLF or a lone CR.
 // The first bad line wins over too many colours. Memory is bounded by 256 colours.
-PaletteReadResult readPaletteFile(std::span<const uint8_t> bytes);
+Result<GivenPalette, PaletteFileError> readPaletteFile(std::span<const uint8_t> bytes);
 
 // The writers take 1 to 256 colours; colours past the 256th are not written.
 
@@ -76,9 +77,9 @@ std::vector<uint8_t> writeAdobePalette(std::span<const Rgb8> colours,
 // extension.
 std::string paletteNameFor(std::string_view path);
 
-// The format a file name's extension names, case-insensitive: .gpl, .pal (JASC), .hex, .act;
-// nothing otherwise, nor for a name that is only an extension (".act").
-std::optional<PaletteFormat> paletteFormatForName(std::string_view fileName);
+// The kind a file name's extension names, case-insensitive: .gpl, .pal (JASC), .hex, .act and
+// .png; nothing otherwise, nor for a name that is only an extension (".act").
+std::optional<PaletteKind> paletteKindForName(std::string_view fileName);
 
 }  // namespace quillpix
 

@@ -17,6 +17,7 @@ constexpr uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
 // this function lie between the two, so no destructor is skipped.
 struct ErrorSink {
   char message[200] = {};
+  bool cutShort = false;  // our reader, not libpng, stopped it: the file ended
 };
 
 void keepErrorAndJump(png_structp png, png_const_charp message) {
@@ -36,7 +37,10 @@ struct MemorySource {
 
 void readFromMemory(png_structp png, png_bytep into, size_t length) {
   auto* source = static_cast<MemorySource*>(png_get_io_ptr(png));
-  if (source->size - source->at < length) png_error(png, "the file is cut short");
+  if (source->size - source->at < length) {
+    static_cast<ErrorSink*>(png_get_error_ptr(png))->cutShort = true;
+    png_error(png, "");
+  }
   std::memcpy(into, source->bytes + source->at, length);
   source->at += length;
 }
@@ -144,17 +148,16 @@ PngReader::~PngReader() {
   if (state_->png != nullptr) png_destroy_read_struct(&state_->png, &state_->info, nullptr);
 }
 
-bool PngReader::readFormat() {
+PngError PngReader::libpngError() const {
+  if (state_->sink.cutShort) return {PngErrorKind::kCutShort, "", 0, 0};
+  return {PngErrorKind::kLibpng, state_->sink.message, 0, 0};
+}
+
+Outcome<PngError> PngReader::readFormat() {
   png_structp png = state_->png;
   png_infop info = state_->info;
-  if (png == nullptr || info == nullptr) {
-    error_ = "out of memory";
-    return false;
-  }
-  if (!guardedReadInfo(png, info)) {
-    error_ = state_->sink.message;
-    return false;
-  }
+  if (png == nullptr || info == nullptr) return failure(PngError::of(PngErrorKind::kNoMemory));
+  if (!guardedReadInfo(png, info)) return failure(libpngError());
   format_.width = png_get_image_width(png, info);
   format_.height = png_get_image_height(png, info);
   // A few bytes may claim a huge picture; refuse one its compressed data cannot fill, before
@@ -162,9 +165,7 @@ bool PngReader::readFormat() {
   const uint64_t rawBytes = uint64_t{format_.height} * (1 + rowBytesOf(png, info));
   const std::span<const uint8_t> file(state_->source.bytes, state_->source.size);
   if (rawBytes > imageDataLength(file) * kMaxInflateRatio + kInflateSlack) {
-    error_ = "the image data is too short for a picture of " + std::to_string(format_.width) +
-             " x " + std::to_string(format_.height) + " pixels";
-    return false;
+    return failure(PngError{PngErrorKind::kImageDataTooShort, "", format_.width, format_.height});
   }
   format_.bitDepth = png_get_bit_depth(png, info);
   format_.colourType = static_cast<PngColourType>(png_get_color_type(png, info));
@@ -194,26 +195,27 @@ bool PngReader::readFormat() {
     if (texts[i].compression != PNG_TEXT_COMPRESSION_NONE || texts[i].text == nullptr) continue;
     format_.text.emplace_back(texts[i].key, std::string(texts[i].text, texts[i].text_length));
   }
-  return true;
+  return Done{};
 }
 
-bool PngReader::readRows(std::span<uint8_t* const> rows) {
+Outcome<PngError> PngReader::readRows(std::span<uint8_t* const> rows) {
   return readImage(rows, false);
 }
 
-bool PngReader::readRgbaRows(std::span<uint8_t* const> rows) {
+Outcome<PngError> PngReader::readRgbaRows(std::span<uint8_t* const> rows) {
   return readImage(rows, true);
 }
 
-bool PngReader::readImage(std::span<uint8_t* const> rows, bool expandToRgba) {
-  if (rows.size() != format_.height || state_->rowsRead) return false;
+Outcome<PngError> PngReader::readImage(std::span<uint8_t* const> rows, bool expandToRgba) {
+  if (rows.size() != format_.height || state_->rowsRead) {
+    return failure(PngError::of(PngErrorKind::kRowsReadTwice));
+  }
   state_->rowsRead = true;
   if (!guardedReadImage(state_->png, state_->info, const_cast<png_bytepp>(rows.data()),
                         expandToRgba)) {
-    error_ = state_->sink.message;
-    return false;
+    return failure(libpngError());
   }
-  return true;
+  return Done{};
 }
 
 namespace {

@@ -1,5 +1,6 @@
 // Reading and writing PNG files held in memory. This unit is the only one that speaks to libpng:
-// its errors come back as text, its warnings are dropped, and nothing is printed.
+// its errors come back as values (with libpng's own reason where it gives one), its warnings are
+// dropped, and nothing is printed.
 #ifndef QUILLPIX_PNG_PNG_CODEC_H_
 #define QUILLPIX_PNG_PNG_CODEC_H_
 
@@ -13,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/result.h"
 #include "image/colour.h"
 
 namespace quillpix {
@@ -50,6 +52,26 @@ struct PngFormat {
   uint64_t rowBytes() const { return (uint64_t{width} * bitsPerPixel() + 7) / 8; }
 };
 
+// Why a PNG could not be read.
+enum class PngErrorKind {
+  kLibpng,             // libpng refused the file: `libpngMessage` says why
+  kCutShort,           // the file ends inside a chunk
+  kNoMemory,           // libpng's structures could not be made
+  kImageDataTooShort,  // the image data cannot fill a picture of `width` x `height` pixels
+  kRowsReadTwice,      // the rows were asked for again, or into the wrong number of rows
+};
+struct PngError {
+  PngErrorKind kind = PngErrorKind::kLibpng;
+  std::string libpngMessage;
+  uint32_t width = 0, height = 0;
+
+  static PngError of(PngErrorKind kind) {
+    PngError error;
+    error.kind = kind;
+    return error;
+  }
+};
+
 // Decodes one PNG file held in memory: first its format, then its rows.
 class PngReader {
  public:
@@ -58,28 +80,27 @@ class PngReader {
   PngReader(const PngReader&) = delete;
   PngReader& operator=(const PngReader&) = delete;
 
-  // Reads the chunks up to the image data. False, with error() saying why, for a broken file.
-  bool readFormat();
+  // Reads the chunks up to the image data; fails for a broken file.
+  Outcome<PngError> readFormat();
   const PngFormat& format() const { return format_; }
 
   // Reads every row, of every pass of an interlaced image, into rows[0] to rows[height - 1],
   // each rowBytes() bytes packed as the file packs them, then the chunks after the image data.
-  // False, with error() saying why, when the data is broken or cut short.
-  bool readRows(std::span<uint8_t* const> rows);
+  // Fails when the data is broken or cut short.
+  Outcome<PngError> readRows(std::span<uint8_t* const> rows);
 
   // Reads every row as 8-bit red, green, blue and alpha, 4 bytes a pixel: palette and grey
   // samples expanded, 16-bit samples scaled, the tRNS colour made transparent.
-  bool readRgbaRows(std::span<uint8_t* const> rows);
-
-  const std::string& error() const { return error_; }
+  Outcome<PngError> readRgbaRows(std::span<uint8_t* const> rows);
 
  private:
-  bool readImage(std::span<uint8_t* const> rows, bool expandToRgba);
+  Outcome<PngError> readImage(std::span<uint8_t* const> rows, bool expandToRgba);
+  // The error libpng's last long jump left behind.
+  PngError libpngError() const;
 
   struct State;
   std::unique_ptr<State> state_;
   PngFormat format_;
-  std::string error_;
 };
 
 // Fills `row` with the packed bytes of row `y`, top row first.

@@ -6,22 +6,6 @@
 
 namespace quillpix {
 
-const char* colourTypeName(PngColourType type) {
-  switch (type) {
-    case PngColourType::kGrey:
-      return "grayscale";
-    case PngColourType::kRgb:
-      return "RGB";
-    case PngColourType::kPalette:
-      return "palette";
-    case PngColourType::kGreyAlpha:
-      return "grayscale + alpha";
-    case PngColourType::kRgba:
-      return "RGBA";
-  }
-  return "unknown";
-}
-
 bool hasIndexSamples(const PngFormat& format) {
   return format.colourType == PngColourType::kPalette ||
          (format.colourType == PngColourType::kGrey && format.bitDepth <= 8);
@@ -63,24 +47,24 @@ std::array<uint8_t, 256> indexAlpha(const PngFormat& format) {
   return alpha;
 }
 
-PngRowsStatus readIndexRows(PngReader& reader, std::optional<PixelBlock>& block) {
+Result<PixelBlock, PngError> readIndexRows(PngReader& reader) {
   const PngFormat& format = reader.format();
   const uint32_t width = format.width;
   const uint32_t workWidth = workWidthFor(width, format.bitDepth < 8);
-  block = PixelBlock::allocate(format.height, workWidth);
-  if (!block) return PngRowsStatus::kNoMemory;
+  std::optional<PixelBlock> block = PixelBlock::allocate(format.height, workWidth);
+  if (!block) return failure(PngError::of(PngErrorKind::kNoMemory));
 
   // 4- and 8-bit rows are already in the output's packing and are read straight into the
   // block; 1- and 2-bit rows are read packed and unpacked to one index a nibble afterwards.
   const bool unpack = format.bitDepth < 4;
   const uint64_t packedBytes = unpack ? format.rowBytes() * format.height : 0;
   std::optional<ByteBuffer> packed = ByteBuffer::allocate(static_cast<size_t>(packedBytes));
-  if (!packed) return PngRowsStatus::kNoMemory;
+  if (!packed) return failure(PngError::of(PngErrorKind::kNoMemory));
   std::vector<uint8_t*> rows(format.height);
   for (uint32_t y = 0; y < format.height; ++y) {
     rows[y] = unpack ? packed->data() + y * format.rowBytes() : block->rowToFill(y);
   }
-  if (!reader.readRows(rows)) return PngRowsStatus::kBroken;
+  if (Outcome<PngError> read = reader.readRows(rows); !read) return failure(read.error());
 
   for (uint32_t y = 0; y < format.height; ++y) {
     uint8_t* row = block->rowToFill(y);
@@ -91,7 +75,7 @@ PngRowsStatus readIndexRows(PngReader& reader, std::optional<PixelBlock>& block)
     }
     if (workWidth & 1) row[workWidth] = 0;
   }
-  return PngRowsStatus::kRead;
+  return std::move(*block);
 }
 
 }  // namespace quillpix

@@ -8,14 +8,12 @@
 #include <optional>
 #include <vector>
 
+#include "base/result.h"
 #include "image/colour.h"
 #include "image/pixel_block.h"
 #include "png/png_codec.h"
 
 namespace quillpix {
-
-// The name of a colour type: "grayscale", "RGB", "palette", "grayscale + alpha" or "RGBA".
-const char* colourTypeName(PngColourType type);
 
 // True for the pictures whose samples are palette indices as they stand: palette images, and
 // grey images of 8 bits or fewer, whose grey values index a ramp of greys.
@@ -33,12 +31,9 @@ std::optional<uint8_t> transparentIndex(const PngFormat& format);
 // it), 0 for a grey picture's tRNS grey and 255 for the other greys.
 std::array<uint8_t, 256> indexAlpha(const PngFormat& format);
 
-enum class PngRowsStatus { kRead, kNoMemory, kBroken };
-
-// Reads the rows of a picture with index samples into `block` (allocated here): one index a
-// nibble for 1 to 4 bits, the left pixel in the high nibble, one a byte for 8 bits. On kBroken,
-// reader.error() says why.
-PngRowsStatus readIndexRows(PngReader& reader, std::optional<PixelBlock>& block);
+// Reads the rows of a picture with index samples into a block: one index a nibble for 1 to 4
+// bits, the left pixel in the high nibble, one a byte for 8 bits.
+Result<PixelBlock, PngError> readIndexRows(PngReader& reader);
 
 }  // namespace quillpix
 

@@ -1,84 +1,213 @@
 #include "reduce/reduction.h"
 
-#include "reduce/palette_search.h"
-#include "reduce/quantizer.h"
+#include <algorithm>
+#include <optional>
+
+#include "reduce/build/palettes.h"
+#include "reduce/grid/histogram.h"
+#include "reduce/grid/level_grid.h"
+#include "reduce/map/map_pixels.h"
+#include "reduce/search/background_place.h"
+#include "reduce/search/palette_search.h"
 
 namespace quillpix {
-ReductionStatus reduceColours(const RgbaPicture& picture, const ReductionOptions& options,
-                              ReducedPicture& reduced) {
-  const LevelHistogram histogram(picture);
-  reduced.transparent = histogram.hasTransparentPixels();
-  reduced.distinctColours = histogram.distinctColours();
-  reduced.backgroundIndex = options.backgroundIndex;
-  if (reduced.transparent && options.backgroundIndex >= options.colours) {
-    return ReductionStatus::kBackgroundBeyondPalette;
-  }
-  const int slots = options.colours - (reduced.transparent ? 1 : 0);
-  reduced.exact = paletteIsExact(histogram, slots, options.fullColour);
-  PaletteChoice choice;
-  if (reduced.exact) {
-    choice.palette = choosePalette(histogram, slots, options.fullColour);
-  } else {
-    choice = searchPalette(picture, histogram, slots, options.fullColour, options.dither);
-  }
-  std::vector<ColourLevels>& colours = choice.palette;
+namespace {
 
-  // Map with the picture's colours alone; transparent pixels are marked with an index no
-  // colour has (there are at most 255 colours when some pixels are transparent).
-  const uint8_t transparentMark = 0xFF;
-  const uint64_t pixelCount = uint64_t{picture.width()} * picture.height();
-  std::optional<ByteBuffer> indices = ByteBuffer::allocate(static_cast<size_t>(pixelCount));
-  if (!indices) return ReductionStatus::kNoMemory;
-  if (reduced.exact) {
-    // Every pixel takes the entry of its own levels, as the palette step rounds them: the
-    // picture shows the same levels as without --colors.
-    mapToOwnLevels(picture, EntriesByLevels(colours), transparentMark, indices->data());
-  } else {
-    mapToPalette(picture, colours, choice.mapping, transparentMark, indices->data());
-  }
-  const double errorSum = sumOfErrors(picture, colours, indices->data());
-  reduced.meanError =
-      histogram.opaquePixels() > 0 ? 100.0 * errorSum / double(histogram.opaquePixels()) : 0;
+// While mapping, transparent pixels are marked with an index no colour has (there are at most
+// 255 colours when some pixels are transparent).
+constexpr uint8_t kTransparentMark = 0xFF;
 
-  // Drop the colours no pixel took, then put the background entry in its place.
+double meanErrorOf(const RgbaPicture& picture, std::span<const ColourLevels> palette,
+                   const uint8_t* indices, uint64_t opaquePixels) {
+  const double errorSum = sumOfErrors(picture, palette, indices);
+  return opaquePixels > 0 ? 100.0 * errorSum / double(opaquePixels) : 0;
+}
+
+// Drops the colours no pixel took, puts the background entry in its place and numbers the
+// pixels' indices to match.
+void dropUnusedColours(const std::vector<ColourLevels>& colours, uint8_t background,
+                       PalettePicture& reduced) {
+  const uint64_t pixelCount = uint64_t{reduced.indices.width()} * reduced.indices.height();
+  uint8_t* indices = reduced.indices.data();
   std::vector<bool> used(colours.size(), false);
   for (size_t i = 0; i < pixelCount; ++i) {
-    if (!reduced.transparent || indices->data()[i] != transparentMark)
-      used[indices->data()[i]] = true;
+    if (!reduced.transparent || indices[i] != kTransparentMark) used[indices[i]] = true;
   }
   std::vector<uint8_t> renumber(256, 0);
   for (size_t i = 0; i < colours.size(); ++i) {
     if (!used[i]) continue;
     uint8_t next = static_cast<uint8_t>(reduced.palette.size());
-    if (reduced.transparent && next >= options.backgroundIndex) ++next;
+    if (reduced.transparent && next >= background) ++next;
     renumber[i] = next;
     reduced.palette.push_back(colours[i]);
   }
   if (reduced.transparent) {
-    renumber[transparentMark] = options.backgroundIndex;
-    insertBackgroundEntry(reduced.palette, options.backgroundIndex);
+    renumber[kTransparentMark] = background;
+    insertBackgroundEntry(reduced.palette, background);
   }
+  for (size_t i = 0; i < pixelCount; ++i) indices[i] = renumber[indices[i]];
+}
 
-  const bool nibbles = options.colours <= 16;
-  const uint32_t width = picture.width();
-  std::optional<PixelBlock> block =
-      PixelBlock::allocate(picture.height(), workWidthFor(width, nibbles));
-  if (!block) return ReductionStatus::kNoMemory;
+bool hasTransparentPixels(const RgbaPicture& picture) {
   for (uint32_t y = 0; y < picture.height(); ++y) {
-    const uint8_t* source = indices->data() + uint64_t{y} * width;
-    uint8_t* row = block->rowToFill(y);
-    std::fill(row, row + block->rowLength(), 0);
-    for (uint32_t x = 0; x < width; ++x) {
-      const uint8_t index = renumber[source[x]];
-      if (nibbles) {
-        setNibble(row, x, index);
-      } else {
-        row[x] = index;
-      }
+    const uint8_t* pixel = picture.row(y);
+    for (uint32_t x = 0; x < picture.width(); ++x, pixel += 4) {
+      if (pixel[3] < kOpaqueAlpha) return true;
     }
   }
-  reduced.block = std::move(*block);
-  return ReductionStatus::kDone;
+  return false;
+}
+
+// The entries of a given palette that opaque pixels may take: all but the background's when
+// some pixels are transparent (all when that leaves none), with where each stands.
+struct UsableEntries {
+  std::vector<ColourLevels> levels;
+  std::vector<uint8_t> place;     // each usable entry's index in the palette
+  std::vector<int16_t> usableAt;  // each palette entry's index among the usable ones, or -1
+};
+
+UsableEntries usableEntries(std::span<const ColourLevels> palette, bool transparent,
+                            size_t background) {
+  UsableEntries usable;
+  usable.usableAt.assign(palette.size(), -1);
+  for (size_t i = 0; i < palette.size(); ++i) {
+    if (transparent && i == background && palette.size() > 1) continue;
+    usable.usableAt[i] = static_cast<int16_t>(usable.levels.size());
+    usable.levels.push_back(palette[i]);
+    usable.place.push_back(static_cast<uint8_t>(i));
+  }
+  return usable;
+}
+
+// For each opaque pixel whose levels a usable entry has, that entry (among the usable ones): the
+// one of its own source index when that has them, else the first; -1 for the others. Counts the
+// picture's colours and opaque pixels on the way.
+std::vector<int16_t> forcedEntries(const RgbaPicture& picture, const uint8_t* sourceIndices,
+                                   std::span<const ColourLevels> palette,
+                                   const UsableEntries& usable, PalettePicture& mapped,
+                                   uint64_t& opaquePixels) {
+  const uint32_t width = picture.width();
+  const uint64_t pixelCount = uint64_t{width} * picture.height();
+  const EntriesByLevels entries(usable.levels);
+  std::vector<int16_t> forced(static_cast<size_t>(pixelCount), -1);
+  ColourCounter colours(pixelCount);
+  bool exact = true;
+  for (uint32_t y = 0; y < picture.height(); ++y) {
+    const uint8_t* pixel = picture.row(y);
+    for (uint32_t x = 0; x < width; ++x, pixel += 4) {
+      if (pixel[3] < kOpaqueAlpha) continue;
+      ++opaquePixels;
+      colours.add(colourKey(pixel));
+      const size_t at = uint64_t{y} * width + x;
+      const ColourLevels levels = levelsOfPixel(pixel);
+      const uint8_t source = sourceIndices != nullptr ? sourceIndices[at] : 0;
+      int16_t& entry = forced[at];
+      if (sourceIndices != nullptr && source < palette.size() && usable.usableAt[source] >= 0 &&
+          palette[source] == levels) {
+        entry = usable.usableAt[source];
+      } else {
+        entry = static_cast<int16_t>(entries.find(levels));
+      }
+      exact = exact && entry >= 0;
+    }
+  }
+  mapped.exact = exact;
+  mapped.distinctColours = colours.count();
+  return forced;
+}
+
+}  // namespace
+
+Result<PalettePicture, ReductionError> reduceColours(const RgbaPicture& picture,
+                                                     const ReductionSettings& settings) {
+  const LevelHistogram histogram(picture);
+  PalettePicture reduced;
+  reduced.transparent = histogram.hasTransparentPixels();
+  reduced.distinctColours = histogram.distinctColours();
+  reduced.backgroundIndex = settings.backgroundIndex;
+  if (reduced.transparent && settings.backgroundIndex >= settings.colours) {
+    return failure(ReductionError::kBackgroundBeyondPalette);
+  }
+  const int slots = settings.colours - (reduced.transparent ? 1 : 0);
+  reduced.exact = paletteIsExact(histogram, slots, settings.fullColour);
+  PaletteChoice choice;
+  if (reduced.exact) {
+    choice.palette = choosePalette(histogram, slots, settings.fullColour);
+  } else {
+    choice = searchPalette(picture, histogram, slots, settings.fullColour, settings.dither);
+  }
+  std::optional<IndexPlane> indices = IndexPlane::allocate(picture.width(), picture.height());
+  if (!indices) return failure(ReductionError::kNoMemory);
+  reduced.indices = std::move(*indices);
+  if (reduced.exact) {
+    // Every pixel takes the entry of its own levels, as the palette step rounds them: the
+    // picture shows the same levels as without --colors.
+    mapToOwnLevels(picture, EntriesByLevels(choice.palette), kTransparentMark,
+                   reduced.indices.data());
+  } else {
+    mapPixels(picture, choice.palette, choice.mapping, kTransparentMark, reduced.indices.data());
+  }
+  reduced.meanError =
+      meanErrorOf(picture, choice.palette, reduced.indices.data(), histogram.opaquePixels());
+  dropUnusedColours(choice.palette, settings.backgroundIndex, reduced);
+  return reduced;
+}
+
+Result<PalettePicture, ReductionError> mapOntoGivenPalette(const RgbaPicture& picture,
+                                                           const uint8_t* sourceIndices,
+                                                           std::span<const ColourLevels> palette,
+                                                           Dither dither, uint8_t backgroundIndex) {
+  PalettePicture mapped;
+  mapped.palette.assign(palette.begin(), palette.end());
+  mapped.backgroundIndex = backgroundIndex;
+  mapped.transparent = hasTransparentPixels(picture);
+  if (mapped.transparent && backgroundIndex >= palette.size()) {
+    return failure(ReductionError::kBackgroundBeyondPalette);
+  }
+  const UsableEntries usable = usableEntries(palette, mapped.transparent, backgroundIndex);
+  uint64_t opaquePixels = 0;
+  const std::vector<int16_t> forced =
+      forcedEntries(picture, sourceIndices, palette, usable, mapped, opaquePixels);
+  std::optional<IndexPlane> indices = IndexPlane::allocate(picture.width(), picture.height());
+  if (!indices) return failure(ReductionError::kNoMemory);
+  mapped.indices = std::move(*indices);
+  uint8_t* out = mapped.indices.data();
+  const size_t pixelCount = forced.size();
+  if (mapped.exact) {
+    for (size_t i = 0; i < pixelCount; ++i) {
+      out[i] = forced[i] >= 0 ? static_cast<uint8_t>(forced[i]) : kTransparentMark;
+    }
+  } else {
+    const Mapping mapping = chooseMapping(picture, usable.levels, dither);
+    mapPixels(picture, usable.levels, mapping, kTransparentMark, out, forced.data());
+  }
+  for (size_t i = 0; i < pixelCount; ++i) {
+    out[i] =
+        mapped.transparent && out[i] == kTransparentMark ? backgroundIndex : usable.place[out[i]];
+  }
+  mapped.meanError = meanErrorOf(picture, palette, out, opaquePixels);
+  return mapped;
+}
+
+Result<std::vector<ColourLevels>, ReductionError> choosePaletteBeside(
+    const RgbaPicture& picture, std::span<const ColourLevels> fixed,
+    const ReductionSettings& settings) {
+  const LevelHistogram histogram(picture);
+  const bool transparent = histogram.hasTransparentPixels();
+  const size_t background = settings.backgroundIndex;
+  if (transparent && background >= static_cast<size_t>(settings.colours)) {
+    return failure(ReductionError::kBackgroundBeyondPalette);
+  }
+  const BackgroundPlace place(fixed, transparent, background, settings.colours);
+  std::vector<ColourLevels> palette = place.serving();
+  if (place.added() > 0 && histogram.opaquePixels() > 0) {
+    palette =
+        searchPalette(picture, histogram, static_cast<int>(place.serving().size()) + place.added(),
+                      settings.fullColour, settings.dither, place.serving())
+            .palette;
+  }
+  place.restore(palette);
+  return palette;
 }
 
 }  // namespace quillpix

@@ -5,8 +5,12 @@
 #include <numeric>
 
 #include "base/parallel.h"
-#include "reduce/judge.h"
-#include "reduce/palette_search.h"
+#include "reduce/build/palettes.h"
+#include "reduce/grid/level_grid.h"
+#include "reduce/search/background_place.h"
+#include "reduce/search/judge.h"
+#include "reduce/search/palette_search.h"
+#include "reduce/search/sample.h"
 
 namespace quillpix {
 namespace {
@@ -20,10 +24,6 @@ constexpr size_t kTwiceRefinedPictures = 32;
 
 // Every picture's sample has at least this many pixels, however many pictures there are.
 constexpr uint64_t kSmallestSample = 256;
-
-int cellOf(const ColourLevels& levels) {
-  return (levels.red * kLevelCount + levels.green) * kLevelCount + levels.blue;
-}
 
 // The judges of every picture, and the score of a palette for the set: the mean of the
 // pictures' scores plus the worst.
@@ -67,7 +67,16 @@ class SetJudge {
     return scores;
   }
 
-  static double combined(const std::vector<double>& scores) {
+  // The set's score of each palette.
+  std::vector<double> scores(std::span<const std::vector<ColourLevels>> palettes) const {
+    std::vector<double> combined;
+    for (const std::vector<double>& each : pictureScores(palettes)) {
+      combined.push_back(combine(each));
+    }
+    return combined;
+  }
+
+  static double combine(const std::vector<double>& scores) {
     if (scores.empty()) return 0;
     const double sum = std::accumulate(scores.begin(), scores.end(), 0.0);
     return sum / static_cast<double>(scores.size()) +
@@ -84,23 +93,11 @@ class SetJudge {
 std::vector<std::vector<ColourLevels>> candidatesFor(std::span<const SetPicture> pictures,
                                                      std::span<const double> weights,
                                                      std::span<const ColourLevels> fixed, int count,
-                                                     bool fullColour, Dither dither) {
+                                                     const ReductionSettings& settings) {
   std::vector<const LevelHistogram*> histograms;
   for (const SetPicture& picture : pictures) histograms.push_back(&picture.histogram);
-  const LevelHistogram merged = LevelHistogram::merged(histograms, weights);
-  const std::span<const float> spreads =
-      dither == Dither::kNone ? std::span<const float>() : std::span<const float>(kPaletteSpreads);
-  std::vector<std::vector<ColourLevels>> palettes;
-  for (ClusterSpace space : {ClusterSpace::kOkLab, ClusterSpace::kLinear}) {
-    for (std::vector<ColourLevels>& palette :
-         fixed.empty() ? choosePalettes(merged, count, fullColour, space, spreads)
-                       : choosePalettesBeside(merged, fixed, count, fullColour, space, spreads)) {
-      if (std::find(palettes.begin(), palettes.end(), palette) == palettes.end()) {
-        palettes.push_back(std::move(palette));
-      }
-    }
-  }
-  return palettes;
+  return candidatePalettes(LevelHistogram::merged(histograms, weights), fixed, count,
+                           settings.fullColour, settings.dither);
 }
 
 // A candidate that shares the palette out: each picture's own best colours, as many for each
@@ -132,18 +129,73 @@ std::optional<std::vector<ColourLevels>> ownColours(std::span<const SetPicture> 
                                                     std::span<const ColourLevels> fixed, int count,
                                                     bool fullColour) {
   std::vector<ColourLevels> palette(fixed.begin(), fixed.end());
-  std::vector<bool> taken(kLevelCount * kLevelCount * kLevelCount, false);
-  for (const ColourLevels& levels : fixed) taken[cellOf(levels)] = true;
+  std::vector<bool> taken(kGridCells, false);
+  for (const ColourLevels& levels : fixed) taken[cellIndex(levels)] = true;
   for (const SetPicture& picture : pictures) {
     for (const LevelHistogram::Cell& cell : picture.histogram.cells()) {
-      if (taken[cellOf(cell.levels)]) continue;
+      if (taken[cellIndex(cell.levels)]) continue;
       if (!fullColour && !isCutColour(cell.levels)) return std::nullopt;
       if (static_cast<int>(palette.size()) == count) return std::nullopt;
-      taken[cellOf(cell.levels)] = true;
+      taken[cellIndex(cell.levels)] = true;
       palette.push_back(cell.levels);
     }
   }
   return palette;
+}
+
+// Again with each picture weighing by how badly the best so far serves it (the square of its
+// score over the mean, so that the worst pictures pull hard), while that helps.
+void reweightWhileItHelps(std::span<SetPicture> pictures, std::span<const ColourLevels> serving,
+                          int count, const ReductionSettings& settings, const SetJudge& judge,
+                          ScoredPalette& best) {
+  std::vector<double> weights(pictures.size(), 1.0);
+  std::vector<double> bestScores =
+      judge.pictureScores(std::vector<std::vector<ColourLevels>>{best.palette}).front();
+  best.score = SetJudge::combine(bestScores);
+  const PaletteScorer score = [&](std::span<const std::vector<ColourLevels>> palettes) {
+    return judge.scores(palettes);
+  };
+  for (int round = 0; round < kReweightedRounds && pictures.size() > 1; ++round) {
+    const double mean =
+        std::accumulate(bestScores.begin(), bestScores.end(), 0.0) / double(bestScores.size());
+    if (mean <= 0) break;
+    for (size_t i = 0; i < pictures.size(); ++i) {
+      weights[i] = (bestScores[i] / mean) * (bestScores[i] / mean);
+    }
+    if (!keepBetter(candidatesFor(pictures, weights, serving, count, settings), score, best)) {
+      break;
+    }
+    bestScores = judge.pictureScores(std::vector<std::vector<ColourLevels>>{best.palette}).front();
+  }
+}
+
+// The searched palette: candidates for every picture weighing alike and one sharing the palette
+// out, judged by the set's score; then reweighted and, when small, refined a colour at a time.
+std::vector<ColourLevels> searchForSet(std::span<SetPicture> pictures,
+                                       std::span<const ColourLevels> serving, int count,
+                                       const ReductionSettings& settings) {
+  SetJudge judge(pictures, settings.dither);
+  const PaletteScorer score = [&](std::span<const std::vector<ColourLevels>> palettes) {
+    return judge.scores(palettes);
+  };
+  const std::vector<double> weights(pictures.size(), 1.0);
+  std::vector<std::vector<ColourLevels>> first =
+      candidatesFor(pictures, weights, serving, count, settings);
+  if (pictures.size() > 1) {
+    std::vector<ColourLevels> shared =
+        sharedOut(pictures, serving, count, settings.fullColour, first.front());
+    if (!shared.empty()) first.push_back(std::move(shared));
+  }
+  ScoredPalette best;
+  keepBetter(std::move(first), score, best);
+  // From here on each picture is judged as it will be mapped, the best so far again too.
+  judge.chooseMappings(best.palette);
+  reweightWhileItHelps(pictures, serving, count, settings, judge, best);
+  const int sweeps = pictures.size() <= kTwiceRefinedPictures ? kRefinementSweeps : 1;
+  if (best.palette.size() <= refinedColoursUpTo(settings.dither)) {
+    refineByNeighbours(best, serving.size(), settings.fullColour, sweeps, score);
+  }
+  return std::move(best.palette);
 }
 
 }  // namespace
@@ -156,92 +208,30 @@ std::optional<SetPicture> makeSetPicture(const RgbaPicture& picture, size_t pict
   return SetPicture{LevelHistogram(picture), std::move(*sample)};
 }
 
-SharedPaletteStatus buildSharedPalette(std::span<SetPicture> pictures,
-                                       const SharedPaletteOptions& options, SharedPalette& result) {
-  result = SharedPalette{};
+Result<SharedPalette, ReductionError> buildSharedPalette(std::span<SetPicture> pictures,
+                                                         std::span<const ColourLevels> fixed,
+                                                         const ReductionSettings& settings) {
+  SharedPalette result;
   result.transparent = std::any_of(pictures.begin(), pictures.end(), [](const SetPicture& p) {
     return p.histogram.hasTransparentPixels();
   });
-  const size_t background = options.backgroundIndex;
-  if (result.transparent && background >= static_cast<size_t>(options.colours)) {
-    return SharedPaletteStatus::kBackgroundBeyondPalette;
+  const size_t background = settings.backgroundIndex;
+  if (result.transparent && background >= static_cast<size_t>(settings.colours)) {
+    return failure(ReductionError::kBackgroundBeyondPalette);
   }
   // As for one picture.
-  const BackgroundPlace place(options.fixed, result.transparent, background, options.colours);
+  const BackgroundPlace place(fixed, result.transparent, background, settings.colours);
   const std::vector<ColourLevels>& serving = place.serving();
   const int count = static_cast<int>(serving.size()) + std::max(0, place.added());
-
-  std::vector<ColourLevels>& palette = result.palette;
   if (std::optional<std::vector<ColourLevels>> own =
-          ownColours(pictures, serving, count, options.fullColour)) {
-    palette = std::move(*own);
+          ownColours(pictures, serving, count, settings.fullColour)) {
+    result.palette = std::move(*own);
     result.exact = true;
   } else {
-    SetJudge judge(pictures, options.dither);
-    std::vector<double> weights(pictures.size(), 1.0);
-    double bestScore = 0;
-    std::vector<double> bestScores;
-    // Keeps the best of `candidates` when it beats the best so far.
-    auto consider = [&](std::vector<std::vector<ColourLevels>> candidates) {
-      std::vector<std::vector<double>> scores = judge.pictureScores(candidates);
-      bool improved = false;
-      for (size_t c = 0; c < candidates.size(); ++c) {
-        const double score = SetJudge::combined(scores[c]);
-        if (palette.empty() || score < bestScore) {
-          bestScore = score, bestScores = std::move(scores[c]);
-          palette = std::move(candidates[c]);
-          improved = true;
-        }
-      }
-      return improved;
-    };
-    std::vector<std::vector<ColourLevels>> first =
-        candidatesFor(pictures, weights, serving, count, options.fullColour, options.dither);
-    if (pictures.size() > 1) {
-      std::vector<ColourLevels> shared =
-          sharedOut(pictures, serving, count, options.fullColour, first.front());
-      if (!shared.empty()) first.push_back(std::move(shared));
-    }
-    consider(std::move(first));
-    // From here on each picture is judged as it will be mapped, the best so far again too.
-    judge.chooseMappings(palette);
-    bestScores = judge.pictureScores(std::vector<std::vector<ColourLevels>>{palette}).front();
-    bestScore = SetJudge::combined(bestScores);
-    // Again with each picture weighing by how badly the best so far serves it (the square of
-    // its score over the mean, so that the worst pictures pull hard), while that helps.
-    for (int round = 0; round < kReweightedRounds && pictures.size() > 1; ++round) {
-      const double mean =
-          std::accumulate(bestScores.begin(), bestScores.end(), 0.0) / double(bestScores.size());
-      if (mean <= 0) break;
-      for (size_t i = 0; i < pictures.size(); ++i) {
-        weights[i] = (bestScores[i] / mean) * (bestScores[i] / mean);
-      }
-      if (!consider(candidatesFor(pictures, weights, serving, count, options.fullColour,
-                                  options.dither))) {
-        break;
-      }
-    }
-    // A small palette: every colour one step away in each direction, the best move of each
-    // colour kept when it helps.
-    const int sweeps = pictures.size() <= kTwiceRefinedPictures ? kRefinementSweeps : 1;
-    if (palette.size() <= refinedColoursUpTo(options.dither)) {
-      for (int sweep = 0; sweep < sweeps; ++sweep) {
-        bool improved = false;
-        for (size_t i = serving.size(); i < palette.size(); ++i) {
-          std::vector<std::vector<ColourLevels>> trials;
-          for (const ColourLevels& moved : neighbourColours(palette[i], options.fullColour)) {
-            if (std::find(palette.begin(), palette.end(), moved) != palette.end()) continue;
-            trials.push_back(palette);
-            trials.back()[i] = moved;
-          }
-          improved = consider(std::move(trials)) || improved;
-        }
-        if (!improved) break;
-      }
-    }
+    result.palette = searchForSet(pictures, serving, count, settings);
   }
-  place.restore(palette);
-  return SharedPaletteStatus::kDone;
+  place.restore(result.palette);
+  return result;
 }
 
 }  // namespace quillpix

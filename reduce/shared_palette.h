@@ -9,9 +9,11 @@
 #include <span>
 #include <vector>
 
+#include "base/result.h"
 #include "image/colour.h"
-#include "reduce/dither.h"
-#include "reduce/quantizer.h"
+#include "reduce/grid/histogram.h"
+#include "reduce/map/mapping.h"
+#include "reduce/reduction.h"
 #include "vkm/colour_word.h"
 
 namespace quillpix {
@@ -28,32 +30,24 @@ struct SetPicture {
 // short.
 std::optional<SetPicture> makeSetPicture(const RgbaPicture& picture, size_t pictureCount);
 
-struct SharedPaletteOptions {
-  int colours = 256;  // 2 to 256
-  bool fullColour = true;
-  Dither dither = Dither::kDiffusion;
-  uint8_t backgroundIndex = 0;      // kept for transparent pixels when any picture has them
-  std::vector<ColourLevels> fixed;  // entries kept at indices 0 to K - 1; fewer than `colours`
-};
-
 struct SharedPalette {
   std::vector<ColourLevels> palette;
   bool exact = false;        // the pictures' own colours, every one of them
   bool transparent = false;  // some picture has transparent pixels
 };
 
-enum class SharedPaletteStatus { kDone, kBackgroundBeyondPalette };
-
-// Builds the palette of at most `options.colours` allowed colours for all the pictures. When
+// Builds the palette of at most `settings.colours` allowed colours for all the pictures, the
+// `fixed` entries (fewer than that) kept at indices 0 to K - 1. When
 // the union of their opaque colours, rounded to levels, fits (beside the fixed entries), it is
 // the palette, in the order the colours first appear (pictures in turn, rows top first).
 // Otherwise candidates are made from the pictures' colours with each picture weighing alike,
 // then again with the pictures weighted by how badly the best so far serves them, and each is
-// judged on every picture's sample (judge.h) by the mean score plus the worst; a small palette
-// is then improved a colour at a time. Transparent pixels in any picture keep the background
-// index for all of them, as reduction and mapping onto a given palette do.
-SharedPaletteStatus buildSharedPalette(std::span<SetPicture> pictures,
-                                       const SharedPaletteOptions& options, SharedPalette& result);
+// judged on every picture's sample (reduce/search/judge.h) by the mean score plus the worst; a
+// small palette is then improved a colour at a time. Transparent pixels in any picture keep the
+// background index for all of them, as reduction and mapping onto a given palette do.
+Result<SharedPalette, ReductionError> buildSharedPalette(std::span<SetPicture> pictures,
+                                                         std::span<const ColourLevels> fixed,
+                                                         const ReductionSettings& settings);
 
 }  // namespace quillpix
 

@@ -35,8 +35,8 @@ TEST_P(ScanArgumentsTest, FillsSettings) {
   const ConversionSettings settings = scanArguments(c.arguments);
   EXPECT_EQ(settings.inputFileName, c.inputFileName);
   EXPECT_EQ(settings.debug, c.debug);
-  EXPECT_EQ(settings.fullColour, c.fullColour);
-  EXPECT_EQ(settings.backgroundIndex, c.backgroundIndex);
+  EXPECT_EQ(settings.reduction.fullColour, c.fullColour);
+  EXPECT_EQ(settings.reduction.backgroundIndex, c.backgroundIndex);
   EXPECT_EQ(settings.usageRequested, c.usageRequested);
 }
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "base/byte_order.h"
-#include "bmp/bmp_headers.h"
+#include "bmp/bmp_writer.h"
 
 namespace quillpix::testing {
 

@@ -23,13 +23,14 @@ struct Converted {
 
 // The bitmap step of a BMP file: its section of the report and the rows it gives.
 Converted convertFile(const std::vector<uint8_t>& file, bool debug) {
-  ConversionOptions options;
-  options.debug = debug;
-  Conversion conversion = testing::convertFixture(file, options);
+  ConversionSettings settings;
+  settings.debug = debug;
+  Conversion conversion = testing::convertFixture(file, settings);
   Converted result;
   bool converted = false;
-  result.report = testing::captureOutput(
-      [&](std::FILE* out) { converted = printBitmapStage(conversion, "pic.bmp", options, out); });
+  result.report = testing::captureOutput([&](std::FILE* out) {
+    converted = printBitmapStage(conversion, {"pic.bmp", settings}, out);
+  });
   if (converted) {
     result.block = std::move(conversion.image.block);
     result.rows = testing::outputRows(*result.block);

@@ -348,13 +348,15 @@ std::string caseName(const ::testing::TestParamInfo<std::string>& info) {
 // index path the conversion takes.
 std::vector<uint16_t> pngColours(const std::vector<uint8_t>& file) {
   PngReader reader(file);
-  EXPECT_TRUE(reader.readFormat()) << reader.error();
+  const Outcome<PngError> started = reader.readFormat();
+  EXPECT_TRUE(started.ok()) << pngErrorText(started.error());
   const PngFormat& format = reader.format();
   std::vector<std::vector<uint8_t>> rows(format.height,
                                          std::vector<uint8_t>(4 * size_t{format.width}));
   std::vector<uint8_t*> pointers;
   for (std::vector<uint8_t>& row : rows) pointers.push_back(row.data());
-  EXPECT_TRUE(reader.readRgbaRows(pointers)) << reader.error();
+  const Outcome<PngError> read = reader.readRgbaRows(pointers);
+  EXPECT_TRUE(read.ok()) << pngErrorText(read.error());
   std::vector<uint16_t> colours;
   for (const std::vector<uint8_t>& row : rows) {
     for (size_t at = 0; at < row.size(); at += 4) {
@@ -368,11 +370,11 @@ std::vector<uint16_t> pngColours(const std::vector<uint8_t>& file) {
 // The picture a VKM file shows: each pixel's colour word, or 0xFFFF for an index beyond the
 // palette.
 std::vector<uint16_t> shownColours(const std::vector<uint8_t>& vkm) {
-  const VkmDecodeResult decoded = decodeVkmFile(vkm);
-  EXPECT_TRUE(decoded.ok) << decoded.error;
+  const Result<VkmImage, VkmError> decoded = decodeVkmFile(vkm);
+  EXPECT_TRUE(decoded.ok()) << vkmErrorText(decoded.error());
   std::vector<uint16_t> colours;
-  if (!decoded.ok) return colours;
-  const VkmImage& image = decoded.image;
+  if (!decoded) return colours;
+  const VkmImage& image = *decoded;
   for (uint32_t y = 0; y < image.height; ++y) {
     for (uint32_t x = 0; x < image.width; ++x) {
       const uint8_t index = image.pixelIndex(x, y);

@@ -84,28 +84,28 @@ TEST(ReadGivenPaletteTest, RecognisesEveryKindOfFile) {
   struct Case {
     const char* name;
     Bytes file;
-    PaletteSource source;
+    PaletteKind source;
     std::vector<Rgb8> colours;
     std::optional<uint8_t> transparentIndex;
   };
   const Case cases[] = {
       {"GIMP palette",
        bytesOf("GIMP Palette\n1 2 3\n4 5 6 name\n"),
-       PaletteSource::kGimp,
+       PaletteKind::kGimp,
        {{1, 2, 3}, {4, 5, 6}},
        std::nullopt},
       {"JASC palette",
        bytesOf("JASC-PAL\n0100\n1\n7 8 9\n"),
-       PaletteSource::kJasc,
+       PaletteKind::kJasc,
        {{7, 8, 9}},
        std::nullopt},
-      {"hex list", bytesOf("#ff0000\n0000ff\n"), PaletteSource::kHex, {kRed, kBlue}, std::nullopt},
+      {"hex list", bytesOf("#ff0000\n0000ff\n"), PaletteKind::kHex, {kRed, kBlue}, std::nullopt},
       {"Adobe table with count and transparent index",
        adobe,
-       PaletteSource::kAdobe,
+       PaletteKind::kAdobe,
        {{0, 0, 0}, {10, 20, 30}},
        1},
-      {"Adobe table that begins like a BMP", adobeLikeBmp, PaletteSource::kAdobe,
+      {"Adobe table that begins like a BMP", adobeLikeBmp, PaletteKind::kAdobe,
        [] {
          std::vector<Rgb8> colours(256, Rgb8{7, 7, 7});
          colours[0] = {'B', 'M', 7};
@@ -116,7 +116,7 @@ TEST(ReadGivenPaletteTest, RecognisesEveryKindOfFile) {
       {"palette PNG",
        palettePng(2, 1, {kRed, kGreen, kBlue, kBlack}, {255, 100, 0, 0},
                   [](uint32_t, uint32_t) { return uint8_t{0}; }),
-       PaletteSource::kPng,
+       PaletteKind::kPng,
        {kRed, kGreen, kBlue, kBlack},
        2},
       // Reading order, each colour once, transparent pixels left out.
@@ -127,10 +127,10 @@ TEST(ReadGivenPaletteTest, RecognisesEveryKindOfFile) {
                  const Pixel row1[] = {{1, 1, 1}, {3, 3, 3}, {9, 9, 9}, {3, 3, 3}};
                  return y == 0 ? row0[x] : row1[x];
                }),
-       PaletteSource::kPng,
+       PaletteKind::kPng,
        {{9, 9, 9}, {1, 1, 1}, {3, 3, 3}},
        std::nullopt},
-      {"palette BMP", paletteBmp.build(), PaletteSource::kBmp,
+      {"palette BMP", paletteBmp.build(), PaletteKind::kBmp,
        [] {
          std::vector<Rgb8> colours;
          for (const testing::Rgb& c : testing::greyRamp(16)) {
@@ -141,22 +141,22 @@ TEST(ReadGivenPaletteTest, RecognisesEveryKindOfFile) {
        std::nullopt},
       {"true-colour BMP, top row first",
        trueColourBmp.build(),
-       PaletteSource::kBmp,
+       PaletteKind::kBmp,
        {kGreen, kRed, kBlue},
        std::nullopt},
       {"VKM file",
        vkmWithColours({kBlack, {128, 64, 32}}),
-       PaletteSource::kVkm,
+       PaletteKind::kVkm,
        {kBlack, expandLevels(levelsOf({128, 64, 32}))},
        std::nullopt},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const GivenPaletteResult result = readGivenPalette(c.file);
-    ASSERT_TRUE(result.palette) << "error " << static_cast<int>(result.error);
-    EXPECT_EQ(result.palette->source, c.source);
-    EXPECT_EQ(result.palette->colours, c.colours);
-    EXPECT_EQ(result.palette->transparentIndex, c.transparentIndex);
+    const Result<GivenPalette, GivenPaletteError> result = readGivenPalette(c.file);
+    ASSERT_TRUE(result.ok()) << "error " << static_cast<int>(result.error().kind);
+    EXPECT_EQ(result->kind, c.source);
+    EXPECT_EQ(result->colours, c.colours);
+    EXPECT_EQ(result->transparentIndex, c.transparentIndex);
   }
 }
 
@@ -171,8 +171,8 @@ TEST(ReadGivenPaletteTest, RefusesWhatHoldsNoPalette) {
   struct Case {
     const char* name;
     Bytes file;
-    GivenPaletteError error;
-    PaletteFileError fileError = PaletteFileError::kNone;
+    GivenPaletteErrorKind error;
+    std::optional<PaletteFileErrorKind> fileError = std::nullopt;
   };
   const Case cases[] = {
       {"257 colours in a picture",
@@ -180,30 +180,30 @@ TEST(ReadGivenPaletteTest, RefusesWhatHoldsNoPalette) {
                [](uint32_t x, uint32_t) {
                  return Pixel{uint8_t(x), uint8_t(x >> 8), 0};
                }),
-       GivenPaletteError::kTooManyColours},
+       GivenPaletteErrorKind::kTooManyColours},
       {"only transparent pixels",
        rgbaPng(2, 2,
                [](uint32_t, uint32_t) {
                  return Pixel{1, 2, 3, 0};
                }),
-       GivenPaletteError::kNoColours},
-      {"cut-short PNG", brokenPng, GivenPaletteError::kBrokenPng},
-      {"true-colour BMP of no columns", noColumns.build(), GivenPaletteError::kNoColours},
-      {"VKM of another version", brokenVkm, GivenPaletteError::kBrokenVkm},
-      {"BMP signature and nothing more", bytesOf("BM\x01\x02"), GivenPaletteError::kBrokenBmp},
-      {"text that is no palette", bytesOf("hello\n"), GivenPaletteError::kPaletteFile,
-       PaletteFileError::kNotAColour},
-      {"empty GIMP palette", bytesOf("GIMP Palette\n"), GivenPaletteError::kPaletteFile,
-       PaletteFileError::kEmpty},
+       GivenPaletteErrorKind::kNoColours},
+      {"cut-short PNG", brokenPng, GivenPaletteErrorKind::kBrokenPng},
+      {"true-colour BMP of no columns", noColumns.build(), GivenPaletteErrorKind::kNoColours},
+      {"VKM of another version", brokenVkm, GivenPaletteErrorKind::kBrokenVkm},
+      {"BMP signature and nothing more", bytesOf("BM\x01\x02"), GivenPaletteErrorKind::kBrokenBmp},
+      {"text that is no palette", bytesOf("hello\n"), GivenPaletteErrorKind::kPaletteFile,
+       PaletteFileErrorKind::kNotAColour},
+      {"empty GIMP palette", bytesOf("GIMP Palette\n"), GivenPaletteErrorKind::kPaletteFile,
+       PaletteFileErrorKind::kEmpty},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const GivenPaletteResult result = readGivenPalette(c.file);
-    EXPECT_FALSE(result.palette);
-    EXPECT_EQ(result.error, c.error);
-    EXPECT_EQ(result.fileError, c.fileError);
+    const Result<GivenPalette, GivenPaletteError> result = readGivenPalette(c.file);
+    ASSERT_FALSE(result.ok());
+    EXPECT_EQ(result.error().kind, c.error);
+    if (c.fileError) EXPECT_EQ(result.error().file.kind, *c.fileError);
   }
-  EXPECT_FALSE(readGivenPalette(brokenPng).detail.empty());
+  EXPECT_FALSE(pngErrorText(readGivenPalette(brokenPng).error().png).empty());
 }
 
 TEST(SavedPaletteTest, EveryFormatReadsBackItsColours) {
@@ -213,29 +213,28 @@ TEST(SavedPaletteTest, EveryFormatReadsBackItsColours) {
   }
   colours.push_back(colours[3]);  // a duplicate stays
   struct Case {
-    PaletteOutput output;
-    PaletteSource source;
+    PaletteKind output;
+    PaletteKind source;
     bool keepsTransparentIndex;
   };
   const Case cases[] = {
-      {PaletteOutput::kGimp, PaletteSource::kGimp, false},
-      {PaletteOutput::kJasc, PaletteSource::kJasc, false},
-      {PaletteOutput::kHex, PaletteSource::kHex, false},
-      {PaletteOutput::kAdobe, PaletteSource::kAdobe, true},
-      {PaletteOutput::kPng, PaletteSource::kPng, true},
+      {PaletteKind::kGimp, PaletteKind::kGimp, false},
+      {PaletteKind::kJasc, PaletteKind::kJasc, false},
+      {PaletteKind::kHex, PaletteKind::kHex, false},
+      {PaletteKind::kAdobe, PaletteKind::kAdobe, true},
+      {PaletteKind::kPng, PaletteKind::kPng, true},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(paletteSourceName(c.source));
+    SCOPED_TRACE(paletteKindName(c.source));
     for (const std::optional<uint8_t> transparent :
          {std::optional<uint8_t>(), std::optional<uint8_t>(4)}) {
       const std::optional<Bytes> file = encodePaletteFile(c.output, colours, transparent, "x");
       ASSERT_TRUE(file);
-      const GivenPaletteResult read = readGivenPalette(*file);
-      ASSERT_TRUE(read.palette);
-      EXPECT_EQ(read.palette->source, c.source);
-      EXPECT_EQ(read.palette->colours, colours);
-      EXPECT_EQ(read.palette->transparentIndex,
-                c.keepsTransparentIndex ? transparent : std::nullopt);
+      const Result<GivenPalette, GivenPaletteError> read = readGivenPalette(*file);
+      ASSERT_TRUE(read.ok());
+      EXPECT_EQ(read->kind, c.source);
+      EXPECT_EQ(read->colours, colours);
+      EXPECT_EQ(read->transparentIndex, c.keepsTransparentIndex ? transparent : std::nullopt);
     }
   }
 }
@@ -243,7 +242,7 @@ TEST(SavedPaletteTest, EveryFormatReadsBackItsColours) {
 TEST(SavedPaletteTest, SwatchPictureHasOneSquarePerEntry) {
   std::vector<Rgb8> colours;
   for (int i = 0; i < 20; ++i) colours.push_back({uint8_t(i * 12), 0, 0});
-  const std::optional<Bytes> file = encodePaletteFile(PaletteOutput::kPng, colours, 1, "x");
+  const std::optional<Bytes> file = encodePaletteFile(PaletteKind::kPng, colours, 1, "x");
   ASSERT_TRUE(file);
   PngReader reader(*file);
   ASSERT_TRUE(reader.readFormat());
@@ -265,7 +264,7 @@ TEST(SavedPaletteTest, SwatchPictureHasOneSquarePerEntry) {
   }
   // A palette of fewer than 16 is one row of squares, no wider than it.
   const std::optional<Bytes> small =
-      encodePaletteFile(PaletteOutput::kPng, std::vector<Rgb8>{kRed, kBlue}, std::nullopt, "x");
+      encodePaletteFile(PaletteKind::kPng, std::vector<Rgb8>{kRed, kBlue}, std::nullopt, "x");
   PngReader smallReader(*small);
   ASSERT_TRUE(smallReader.readFormat());
   EXPECT_EQ(smallReader.format().width, 32u);
@@ -274,20 +273,13 @@ TEST(SavedPaletteTest, SwatchPictureHasOneSquarePerEntry) {
 }
 
 TEST(SavedPaletteTest, ExtensionNamesTheFormat) {
-  const std::pair<const char*, std::optional<PaletteOutput>> cases[] = {
-      {"a.gpl", PaletteOutput::kGimp},
-      {"a.PAL", PaletteOutput::kJasc},
-      {"d/a.hex", PaletteOutput::kHex},
-      {"a.act", PaletteOutput::kAdobe},
-      {"a.Png", PaletteOutput::kPng},
-      {"a.png.txt", std::nullopt},
-      {".png", std::nullopt},
-      {"dir.png/a", std::nullopt},
-      {"d/.png", std::nullopt},
-      {"a.bmp", std::nullopt},
-      {"a", std::nullopt},
+  const std::pair<const char*, std::optional<PaletteKind>> cases[] = {
+      {"a.gpl", PaletteKind::kGimp},  {"a.PAL", PaletteKind::kJasc}, {"d/a.hex", PaletteKind::kHex},
+      {"a.act", PaletteKind::kAdobe}, {"a.Png", PaletteKind::kPng},  {"a.png.txt", std::nullopt},
+      {".png", std::nullopt},         {"dir.png/a", std::nullopt},   {"d/.png", std::nullopt},
+      {"a.bmp", std::nullopt},        {"a", std::nullopt},
   };
-  for (const auto& [name, output] : cases) EXPECT_EQ(paletteOutputForName(name), output) << name;
+  for (const auto& [name, output] : cases) EXPECT_EQ(paletteKindForName(name), output) << name;
 }
 
 // Runs of the program in a folder of their own.
@@ -309,9 +301,9 @@ class GivenPaletteRunTest : public ::testing::Test {
   Bytes read(const std::string& name) { return testing::readBytes(dir_ / name); }
   VkmImage output(const std::string& name = "pic.vkm") {
     vkm_ = read(name);
-    const VkmDecodeResult decoded = decodeVkmFile(vkm_);
-    EXPECT_TRUE(decoded.ok) << decoded.error;
-    return decoded.image;
+    const Result<VkmImage, VkmError> decoded = decodeVkmFile(vkm_);
+    EXPECT_TRUE(decoded.ok()) << vkmErrorText(decoded.error());
+    return decoded ? *decoded : VkmImage{};
   }
   testing::TempDir dir_;
   Bytes vkm_;

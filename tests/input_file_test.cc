@@ -157,11 +157,13 @@ TEST(LoadWholeFileTest, LoadsLargeFilesInTwoHalves) {
     ASSERT_TRUE(file.isOpen());
     std::optional<ByteBuffer> buffer = ByteBuffer::reserve(length + 1);
     ASSERT_TRUE(buffer);
-    ASSERT_EQ(loadWholeFile(file, *buffer, length), LoadStatus::kLoaded) << length;
+    ASSERT_TRUE(loadWholeFile(file, *buffer, length).ok()) << length;
     EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(), buffer->data())) << length;
     // Asked for more than the file holds.
     std::optional<ByteBuffer> longer = ByteBuffer::reserve(length + 2);
-    EXPECT_EQ(loadWholeFile(file, *longer, length + 1), LoadStatus::kReadFailed) << length;
+    const Outcome<LoadError> shorter = loadWholeFile(file, *longer, length + 1);
+    ASSERT_FALSE(shorter.ok()) << length;
+    EXPECT_EQ(shorter.error().kind, LoadErrorKind::kCannotRead) << length;
   }
 }
 

@@ -17,8 +17,8 @@ namespace fs = std::filesystem;
 // The floor of each folder, lowest first (docs/layout.md). The format rooms share floor 3.
 constexpr int kFormatRooms = 3;
 const std::map<std::string, int> kFloors = {
-    {"base", 1},     {"image", 2},  {"bmp", 3},     {"png", 3}, {"vkm", 3},
-    {"palettes", 3}, {"reduce", 4}, {"convert", 5}, {"app", 6},
+    {"base", 1},     {"image", 2},  {"bmp", 3},    {"png", 3},     {"vkm", 3},
+    {"palettes", 3}, {"colour", 3}, {"reduce", 4}, {"convert", 5}, {"app", 6},
 };
 
 // Colour reduction knows no file format: of the format rooms it sees only the target's colours.
@@ -49,7 +49,8 @@ std::optional<std::string> brokenRule(const std::string& file, const std::string
   if (target == floor) {
     return from + "/ and " + to + "/ are format rooms side by side; neither includes the other";
   }
-  if (from == "reduce" && target == kFormatRooms && included != kReductionMaySee) {
+  if (from == "reduce" && target == kFormatRooms && to != "colour" &&
+      included != kReductionMaySee) {
     return "reduce/ knows no file format: of the format rooms it includes only " +
            std::string(kReductionMaySee);
   }

@@ -17,6 +17,8 @@
 namespace quillpix {
 namespace {
 
+using ReadResult = Result<GivenPalette, PaletteFileError>;
+
 using Bytes = std::vector<uint8_t>;
 
 Bytes bytesOf(std::string_view text) {
@@ -91,20 +93,19 @@ Bytes adobeTable(const std::vector<Rgb8>& colours, std::optional<uint16_t> count
 }
 
 // What every result must satisfy, whatever the input.
-void expectConsistent(const PaletteReadResult& result) {
-  ASSERT_EQ(result.palette.has_value(), result.error == PaletteFileError::kNone);
-  if (!result.palette) return;
-  EXPECT_GE(result.palette->colours.size(), 1u);
-  EXPECT_LE(result.palette->colours.size(), 256u);
-  if (result.palette->transparentIndex) {
-    EXPECT_LT(*result.palette->transparentIndex, result.palette->colours.size());
+void expectConsistent(const ReadResult& result) {
+  if (!result) return;
+  EXPECT_GE(result->colours.size(), 1u);
+  EXPECT_LE(result->colours.size(), 256u);
+  if (result->transparentIndex) {
+    EXPECT_LT(*result->transparentIndex, result->colours.size());
   }
 }
 
 struct ReadCase {
   std::string name;
   Bytes file;
-  PaletteFormat format;
+  PaletteKind format;
   std::string colours;  // as hexColours gives them
   std::optional<uint8_t> transparentIndex = std::nullopt;
 };
@@ -112,19 +113,18 @@ struct ReadCase {
 void expectReads(const std::vector<ReadCase>& cases) {
   for (const ReadCase& c : cases) {
     SCOPED_TRACE(c.name);
-    const PaletteReadResult result = readPaletteFile(c.file);
-    ASSERT_EQ(result.error, PaletteFileError::kNone) << "line " << result.line;
-    ASSERT_TRUE(result.palette);
-    EXPECT_EQ(result.palette->format, c.format);
-    EXPECT_EQ(hexColours(result.palette->colours), c.colours);
-    EXPECT_EQ(result.palette->transparentIndex, c.transparentIndex);
+    const ReadResult result = readPaletteFile(c.file);
+    ASSERT_TRUE(result.ok()) << "line " << result.error().line;
+    EXPECT_EQ(result->kind, c.format);
+    EXPECT_EQ(hexColours(result->colours), c.colours);
+    EXPECT_EQ(result->transparentIndex, c.transparentIndex);
   }
 }
 
 struct FailCase {
   std::string name;
   Bytes file;
-  PaletteFileError error;
+  PaletteFileErrorKind error;
   int line = 0;
   size_t count = 0;
 };
@@ -132,18 +132,18 @@ struct FailCase {
 void expectRefused(const std::vector<FailCase>& cases) {
   for (const FailCase& c : cases) {
     SCOPED_TRACE(c.name);
-    const PaletteReadResult result = readPaletteFile(c.file);
-    EXPECT_FALSE(result.palette);
-    EXPECT_EQ(result.error, c.error);
-    EXPECT_EQ(result.line, c.line);
-    EXPECT_EQ(result.count, c.count);
+    const ReadResult result = readPaletteFile(c.file);
+    ASSERT_FALSE(result.ok());
+    EXPECT_EQ(result.error().kind, c.error);
+    EXPECT_EQ(result.error().line, c.line);
+    EXPECT_EQ(result.error().count, c.count);
   }
 }
 
-constexpr PaletteFormat kGimp = PaletteFormat::kGimp;
-constexpr PaletteFormat kJasc = PaletteFormat::kJasc;
-constexpr PaletteFormat kHex = PaletteFormat::kHex;
-constexpr PaletteFormat kAdobe = PaletteFormat::kAdobe;
+constexpr PaletteKind kGimp = PaletteKind::kGimp;
+constexpr PaletteKind kJasc = PaletteKind::kJasc;
+constexpr PaletteKind kHex = PaletteKind::kHex;
+constexpr PaletteKind kAdobe = PaletteKind::kAdobe;
 
 TEST(ReadGimpPaletteTest, ReadsColourLines) {
   expectReads({
@@ -173,24 +173,24 @@ TEST(ReadGimpPaletteTest, ReadsColourLines) {
 TEST(ReadGimpPaletteTest, RefusesBadLines) {
   expectRefused({
       {"missing header line is read as a hex list", bytesOf("Name: x\n1 2 3\n"),
-       PaletteFileError::kNotAColour, 1},
-      {"misspelt header", bytesOf("GIMP palette\n1 2 3\n"), PaletteFileError::kNotAColour, 1},
+       PaletteFileErrorKind::kNotAColour, 1},
+      {"misspelt header", bytesOf("GIMP palette\n1 2 3\n"), PaletteFileErrorKind::kNotAColour, 1},
       {"header only", bytesOf("GIMP Palette\nName: x\nColumns: 4\n# none\n"),
-       PaletteFileError::kEmpty},
-      {"value of 256", bytesOf("GIMP Palette\n# c\n1 2 256\n"), PaletteFileError::kValueTooLarge,
-       3},
+       PaletteFileErrorKind::kEmpty},
+      {"value of 256", bytesOf("GIMP Palette\n# c\n1 2 256\n"),
+       PaletteFileErrorKind::kValueTooLarge, 3},
       {"value too large for any integer", bytesOf("GIMP Palette\n99999999999999999999999999 0 0\n"),
-       PaletteFileError::kValueTooLarge, 2},
+       PaletteFileErrorKind::kValueTooLarge, 2},
       {"value of 256 on a CRLF line", bytesOf("GIMP Palette\r\n\r\n256 0 0\tx\r\n"),
-       PaletteFileError::kValueTooLarge, 3},
-      {"two values", bytesOf("GIMP Palette\n1 2\n"), PaletteFileError::kNotAColour, 2},
-      {"negative value", bytesOf("GIMP Palette\n-1 0 0\n"), PaletteFileError::kNotAColour, 2},
-      {"commas", bytesOf("GIMP Palette\n1,2,3\n"), PaletteFileError::kNotAColour, 2},
-      {"name glued to a value", bytesOf("GIMP Palette\n1 2 3red\n"), PaletteFileError::kNotAColour,
-       2},
-      {"a name alone", bytesOf("GIMP Palette\n1 2 3\nRed\n"), PaletteFileError::kNotAColour, 3},
+       PaletteFileErrorKind::kValueTooLarge, 3},
+      {"two values", bytesOf("GIMP Palette\n1 2\n"), PaletteFileErrorKind::kNotAColour, 2},
+      {"negative value", bytesOf("GIMP Palette\n-1 0 0\n"), PaletteFileErrorKind::kNotAColour, 2},
+      {"commas", bytesOf("GIMP Palette\n1,2,3\n"), PaletteFileErrorKind::kNotAColour, 2},
+      {"name glued to a value", bytesOf("GIMP Palette\n1 2 3red\n"),
+       PaletteFileErrorKind::kNotAColour, 2},
+      {"a name alone", bytesOf("GIMP Palette\n1 2 3\nRed\n"), PaletteFileErrorKind::kNotAColour, 3},
       {"a bad line wins over too large a value after it", bytesOf("GIMP Palette\nx\n300 0 0\n"),
-       PaletteFileError::kNotAColour, 2},
+       PaletteFileErrorKind::kNotAColour, 2},
   });
 }
 
@@ -213,26 +213,28 @@ TEST(ReadJascPaletteTest, ReadsCountedColours) {
 TEST(ReadJascPaletteTest, RefusesBadCountsAndLines) {
   expectRefused({
       {"fewer colour lines than the count", bytesOf("JASC-PAL\r\n0100\r\n3\r\n1 2 3\r\n4 5 6\r\n"),
-       PaletteFileError::kShortCount, 2, 3},
+       PaletteFileErrorKind::kShortCount, 2, 3},
       {"short, ending in blank lines", bytesOf("JASC-PAL\n0100\n2\n1 2 3\n\n\n"),
-       PaletteFileError::kShortCount, 1, 2},
-      {"no colour line", bytesOf("JASC-PAL\n0100\n16\n"), PaletteFileError::kShortCount, 0, 16},
-      {"count of 0", bytesOf("JASC-PAL\n0100\n0\n"), PaletteFileError::kBadCount, 3},
+       PaletteFileErrorKind::kShortCount, 1, 2},
+      {"no colour line", bytesOf("JASC-PAL\n0100\n16\n"), PaletteFileErrorKind::kShortCount, 0, 16},
+      {"count of 0", bytesOf("JASC-PAL\n0100\n0\n"), PaletteFileErrorKind::kBadCount, 3},
       {"count not a number", bytesOf("JASC-PAL\n0100\nsixteen\n1 2 3\n"),
-       PaletteFileError::kBadCount, 3},
+       PaletteFileErrorKind::kBadCount, 3},
       {"count followed by text", bytesOf("JASC-PAL\n0100\n1 colour\n1 2 3\n"),
-       PaletteFileError::kBadCount, 3},
-      {"negative count", bytesOf("JASC-PAL\n0100\n-1\n"), PaletteFileError::kBadCount, 3},
-      {"no count line", bytesOf("JASC-PAL\r\n0100\r\n"), PaletteFileError::kBadCount, 3},
+       PaletteFileErrorKind::kBadCount, 3},
+      {"negative count", bytesOf("JASC-PAL\n0100\n-1\n"), PaletteFileErrorKind::kBadCount, 3},
+      {"no count line", bytesOf("JASC-PAL\r\n0100\r\n"), PaletteFileErrorKind::kBadCount, 3},
       {"count above 256", bytesOf("JASC-PAL\n0100\n257\n1 2 3\n"),
-       PaletteFileError::kTooManyColours, 3, 257},
-      {"other version", bytesOf("JASC-PAL\n0200\n1\n1 2 3\n"), PaletteFileError::kNotAPalette, 2},
-      {"no version line", bytesOf("JASC-PAL\n"), PaletteFileError::kNotAPalette, 2},
+       PaletteFileErrorKind::kTooManyColours, 3, 257},
+      {"other version", bytesOf("JASC-PAL\n0200\n1\n1 2 3\n"), PaletteFileErrorKind::kNotAPalette,
+       2},
+      {"no version line", bytesOf("JASC-PAL\n"), PaletteFileErrorKind::kNotAPalette, 2},
       {"value of 256", bytesOf("JASC-PAL\n0100\n2\n1 2 3\n0 256 0\n"),
-       PaletteFileError::kValueTooLarge, 5},
-      {"a fourth value", bytesOf("JASC-PAL\n0100\n1\n1 2 3 255\n"), PaletteFileError::kNotAColour,
+       PaletteFileErrorKind::kValueTooLarge, 5},
+      {"a fourth value", bytesOf("JASC-PAL\n0100\n1\n1 2 3 255\n"),
+       PaletteFileErrorKind::kNotAColour, 4},
+      {"a hex colour", bytesOf("JASC-PAL\n0100\n1\n#010203\n"), PaletteFileErrorKind::kNotAColour,
        4},
-      {"a hex colour", bytesOf("JASC-PAL\n0100\n1\n#010203\n"), PaletteFileError::kNotAColour, 4},
   });
 }
 
@@ -254,16 +256,17 @@ TEST(ReadHexPaletteTest, ReadsOneColourALine) {
 
 TEST(ReadHexPaletteTest, RefusesLinesThatAreNotSixHexDigits) {
   expectRefused({
-      {"non-hex digit", bytesOf("#ff0000\n#12345g\n"), PaletteFileError::kNotAColour, 2},
-      {"eight digits", bytesOf("ff112233\n"), PaletteFileError::kNotAColour, 1},
-      {"five digits", bytesOf("000000\n\n12345\n"), PaletteFileError::kNotAColour, 3},
-      {"two hashes", bytesOf("##123456\n"), PaletteFileError::kNotAColour, 1},
-      {"space inside", bytesOf("12 3456\n"), PaletteFileError::kNotAColour, 1},
-      {"a second colour on the line", bytesOf("123456 654321\n"), PaletteFileError::kNotAColour, 1},
+      {"non-hex digit", bytesOf("#ff0000\n#12345g\n"), PaletteFileErrorKind::kNotAColour, 2},
+      {"eight digits", bytesOf("ff112233\n"), PaletteFileErrorKind::kNotAColour, 1},
+      {"five digits", bytesOf("000000\n\n12345\n"), PaletteFileErrorKind::kNotAColour, 3},
+      {"two hashes", bytesOf("##123456\n"), PaletteFileErrorKind::kNotAColour, 1},
+      {"space inside", bytesOf("12 3456\n"), PaletteFileErrorKind::kNotAColour, 1},
+      {"a second colour on the line", bytesOf("123456 654321\n"), PaletteFileErrorKind::kNotAColour,
+       1},
       {"bad line after CRLF lines", bytesOf("123456\r\n123456\r\nzz\r\n"),
-       PaletteFileError::kNotAColour, 3},
-      {"bad line after lone CRs", bytesOf("123456\r123456\rzz\r"), PaletteFileError::kNotAColour,
-       3},
+       PaletteFileErrorKind::kNotAColour, 3},
+      {"bad line after lone CRs", bytesOf("123456\r123456\rzz\r"),
+       PaletteFileErrorKind::kNotAColour, 3},
   });
 }
 
@@ -288,22 +291,22 @@ TEST(ReadAdobePaletteTest, ReadsTables) {
 
 TEST(ReadAdobePaletteTest, RefusesBadCounts) {
   expectRefused({
-      {"count of 0", adobeTable({}, 0), PaletteFileError::kBadAdobeCount, 0, 0},
-      {"count of 257", adobeTable({}, 257), PaletteFileError::kBadAdobeCount, 0, 257},
-      {"count of 0xFFFF", adobeTable({}, 0xFFFF), PaletteFileError::kBadAdobeCount, 0, 65535},
+      {"count of 0", adobeTable({}, 0), PaletteFileErrorKind::kBadAdobeCount, 0, 0},
+      {"count of 257", adobeTable({}, 257), PaletteFileErrorKind::kBadAdobeCount, 0, 257},
+      {"count of 0xFFFF", adobeTable({}, 0xFFFF), PaletteFileErrorKind::kBadAdobeCount, 0, 65535},
   });
 }
 
 TEST(RecognisePaletteTest, DecidesByContent) {
   expectRefused({
-      {"empty file", {}, PaletteFileError::kEmpty},
-      {"byte-order mark only", bytesOf("\xEF\xBB\xBF"), PaletteFileError::kEmpty},
-      {"blank lines only", bytesOf("\r\n \n\t\n"), PaletteFileError::kEmpty},
-      {"769-byte binary file", Bytes(769, 0), PaletteFileError::kNotAPalette},
-      {"binary bytes in a short file", Bytes{0x01, 0x02, 0x03}, PaletteFileError::kNotAPalette},
-      {"text that is not ASCII", bytesOf("caf\xC3\xA9\n"), PaletteFileError::kNotAPalette},
+      {"empty file", {}, PaletteFileErrorKind::kEmpty},
+      {"byte-order mark only", bytesOf("\xEF\xBB\xBF"), PaletteFileErrorKind::kEmpty},
+      {"blank lines only", bytesOf("\r\n \n\t\n"), PaletteFileErrorKind::kEmpty},
+      {"769-byte binary file", Bytes(769, 0), PaletteFileErrorKind::kNotAPalette},
+      {"binary bytes in a short file", Bytes{0x01, 0x02, 0x03}, PaletteFileErrorKind::kNotAPalette},
+      {"text that is not ASCII", bytesOf("caf\xC3\xA9\n"), PaletteFileErrorKind::kNotAPalette},
       {"header not on the first line", bytesOf("\nGIMP Palette\n1 2 3\n"),
-       PaletteFileError::kNotAColour, 2},
+       PaletteFileErrorKind::kNotAColour, 2},
   });
 }
 
@@ -315,20 +318,20 @@ TEST(RecognisePaletteTest, HexListOfAdobeLengthStaysAHexList) {
     std::string text = hexText(colours);
     text.append(length - text.size(), '\n');
     ASSERT_EQ(text.size(), length);
-    const PaletteReadResult result = readPaletteFile(bytesOf(text));
-    ASSERT_TRUE(result.palette);
-    EXPECT_EQ(result.palette->format, kHex);
-    EXPECT_EQ(hexColours(result.palette->colours), hexColours(colours));
+    const ReadResult result = readPaletteFile(bytesOf(text));
+    ASSERT_TRUE(result.ok());
+    EXPECT_EQ(result->kind, kHex);
+    EXPECT_EQ(hexColours(result->colours), hexColours(colours));
   }
 }
 
 TEST(RecognisePaletteTest, BrokenHexListOfAdobeLengthIsAnAdobeTable) {
   std::string text = hexText(distinctColours(96));
   text[7 * 95 + 1] = 'g';
-  const PaletteReadResult result = readPaletteFile(bytesOf(text));
-  ASSERT_TRUE(result.palette);
-  EXPECT_EQ(result.palette->format, kAdobe);
-  EXPECT_EQ(result.palette->colours.size(), 256u);
+  const ReadResult result = readPaletteFile(bytesOf(text));
+  ASSERT_TRUE(result.ok());
+  EXPECT_EQ(result->kind, kAdobe);
+  EXPECT_EQ(result->colours.size(), 256u);
 }
 
 TEST(ColourCountTest, TakesUpTo256ColoursInEveryFormat) {
@@ -344,12 +347,12 @@ TEST(ColourCountTest, RefusesMoreThan256WithTheCount) {
   const std::vector<Rgb8> tooMany = distinctColours(257);
   std::string badLast = gimpText(distinctColours(300)) + "bad\n";
   expectRefused({
-      {"GIMP", bytesOf(gimpText(tooMany)), PaletteFileError::kTooManyColours, 0, 257},
+      {"GIMP", bytesOf(gimpText(tooMany)), PaletteFileErrorKind::kTooManyColours, 0, 257},
       {"GIMP, far more", bytesOf(gimpText(distinctColours(5000))),
-       PaletteFileError::kTooManyColours, 0, 5000},
-      {"JASC", bytesOf(jascText(tooMany)), PaletteFileError::kTooManyColours, 3, 257},
-      {"hex", bytesOf(hexText(tooMany)), PaletteFileError::kTooManyColours, 0, 257},
-      {"a bad line wins over the count", bytesOf(badLast), PaletteFileError::kNotAColour, 304},
+       PaletteFileErrorKind::kTooManyColours, 0, 5000},
+      {"JASC", bytesOf(jascText(tooMany)), PaletteFileErrorKind::kTooManyColours, 3, 257},
+      {"hex", bytesOf(hexText(tooMany)), PaletteFileErrorKind::kTooManyColours, 0, 257},
+      {"a bad line wins over the count", bytesOf(badLast), PaletteFileErrorKind::kNotAColour, 304},
   });
 }
 
@@ -376,7 +379,7 @@ TEST(PaletteRoundTripTest, EveryWriterReadsBackTheSameColours) {
     const struct {
       std::string name;
       Bytes file;
-      PaletteFormat format;
+      PaletteKind format;
     } written[] = {
         {"GIMP", writeGimpPalette(p.colours, "Round trip"), kGimp},
         {"JASC", writeJascPalette(p.colours), kJasc},
@@ -385,12 +388,12 @@ TEST(PaletteRoundTripTest, EveryWriterReadsBackTheSameColours) {
     };
     for (const auto& w : written) {
       SCOPED_TRACE(p.name + ", " + w.name);
-      const PaletteReadResult result = readPaletteFile(w.file);
-      ASSERT_TRUE(result.palette) << "error " << static_cast<int>(result.error) << " at line "
-                                  << result.line;
-      EXPECT_EQ(result.palette->format, w.format);
-      EXPECT_EQ(hexColours(result.palette->colours), hexColours(p.colours));
-      EXPECT_EQ(result.palette->transparentIndex, std::nullopt);
+      const ReadResult result = readPaletteFile(w.file);
+      ASSERT_TRUE(result.ok()) << "error " << static_cast<int>(result.error().kind) << " at line "
+                               << result.error().line;
+      EXPECT_EQ(result->kind, w.format);
+      EXPECT_EQ(hexColours(result->colours), hexColours(p.colours));
+      EXPECT_EQ(result->transparentIndex, std::nullopt);
     }
   }
 }
@@ -400,10 +403,10 @@ TEST(PaletteRoundTripTest, AdobeKeepsTheTransparentIndex) {
     const uint8_t last = static_cast<uint8_t>(p.colours.size() - 1);
     for (const uint8_t index : {uint8_t{0}, last}) {
       SCOPED_TRACE(p.name + ", index " + std::to_string(index));
-      const PaletteReadResult result = readPaletteFile(writeAdobePalette(p.colours, index));
-      ASSERT_TRUE(result.palette);
-      EXPECT_EQ(hexColours(result.palette->colours), hexColours(p.colours));
-      EXPECT_EQ(result.palette->transparentIndex, index);
+      const ReadResult result = readPaletteFile(writeAdobePalette(p.colours, index));
+      ASSERT_TRUE(result.ok());
+      EXPECT_EQ(hexColours(result->colours), hexColours(p.colours));
+      EXPECT_EQ(result->transparentIndex, index);
     }
   }
 }
@@ -413,9 +416,9 @@ TEST(PaletteRoundTripTest, GimpNameWithLineBreaksStaysOneLine) {
   const Bytes file = writeGimpPalette(colours, "two\nlines\r\n4 5 6");
   EXPECT_EQ(file, bytesOf("GIMP Palette\nName: two lines  4 5 6\nColumns: 16\n#\n"
                           "  1   2   3\tIndex 0\n"));
-  const PaletteReadResult result = readPaletteFile(file);
-  ASSERT_TRUE(result.palette);
-  EXPECT_EQ(hexColours(result.palette->colours), "010203");
+  const ReadResult result = readPaletteFile(file);
+  ASSERT_TRUE(result.ok());
+  EXPECT_EQ(hexColours(result->colours), "010203");
 }
 
 TEST(WritePaletteTest, WritesExactBytes) {
@@ -454,9 +457,9 @@ TEST(WritePaletteTest, WritesOnlyTheFirst256Colours) {
   const Bytes files[] = {writeGimpPalette(colours, "x"), writeJascPalette(colours),
                          writeHexPalette(colours), writeAdobePalette(colours, std::nullopt)};
   for (const Bytes& file : files) {
-    const PaletteReadResult result = readPaletteFile(file);
-    ASSERT_TRUE(result.palette) << "error " << static_cast<int>(result.error);
-    EXPECT_EQ(hexColours(result.palette->colours), first256);
+    const ReadResult result = readPaletteFile(file);
+    ASSERT_TRUE(result.ok()) << "error " << static_cast<int>(result.error().kind);
+    EXPECT_EQ(hexColours(result->colours), first256);
   }
   EXPECT_EQ(writeAdobePalette(colours, std::nullopt).size(), 768u);
 }
@@ -479,10 +482,10 @@ TEST(WritePaletteTest, AdobeTableIsPlainWhenItLosesNothing) {
     const std::vector<Rgb8> colours = distinctColours(c.colours);
     const Bytes file = writeAdobePalette(colours, c.transparentIndex);
     EXPECT_EQ(file.size(), c.length) << c.name;
-    const PaletteReadResult read = readPaletteFile(file);
-    ASSERT_TRUE(read.palette) << c.name;
-    EXPECT_EQ(hexColours(read.palette->colours), hexColours(colours)) << c.name;
-    EXPECT_EQ(read.palette->transparentIndex, c.transparentIndex) << c.name;
+    const ReadResult read = readPaletteFile(file);
+    ASSERT_TRUE(read.ok()) << c.name;
+    EXPECT_EQ(hexColours(read->colours), hexColours(colours)) << c.name;
+    EXPECT_EQ(read->transparentIndex, c.transparentIndex) << c.name;
   }
 }
 
@@ -513,11 +516,11 @@ TEST(RobustnessTest, TruncatedAndCorruptedFilesGiveConsistentResults) {
   }
 }
 
-TEST(PaletteFormatForNameTest, FollowsTheExtension) {
+TEST(PaletteKindForNameTest, FollowsTheExtension) {
   const struct {
     std::string name;
     std::string fileName;
-    std::optional<PaletteFormat> format;
+    std::optional<PaletteKind> format;
   } cases[] = {
       {"gpl", "colours.gpl", kGimp},
       {"upper case", "COLOURS.GPL", kGimp},
@@ -525,7 +528,7 @@ TEST(PaletteFormatForNameTest, FollowsTheExtension) {
       {"hex", "x.hex", kHex},
       {"act", "a/b/x.act", kAdobe},
       {"last extension counts", "x.tar.hex", kHex},
-      {"png is not a palette file here", "x.png", std::nullopt},
+      {"a swatch picture", "x.png", PaletteKind::kPng},
       {"other extension after a palette one", "x.gpl.bak", std::nullopt},
       {"no extension", "gpl", std::nullopt},
       {"extension only", ".act", std::nullopt},
@@ -537,7 +540,7 @@ TEST(PaletteFormatForNameTest, FollowsTheExtension) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(paletteFormatForName(c.fileName), c.format);
+    EXPECT_EQ(paletteKindForName(c.fileName), c.format);
   }
 }
 
@@ -629,18 +632,18 @@ TEST_P(GimpCorpusFileTest, ReadsAsCounted) {
   }
   const Bytes file = testing::readBytes(kGimpCorpusDir / p.file);
   ASSERT_FALSE(file.empty()) << "cannot read " << p.file;
-  const PaletteReadResult result = readPaletteFile(file);
+  const ReadResult result = readPaletteFile(file);
   if (p.colourLines > 256) {
-    EXPECT_FALSE(result.palette);
-    EXPECT_EQ(result.error, PaletteFileError::kTooManyColours);
-    EXPECT_EQ(result.count, p.colourLines);
+    ASSERT_FALSE(result.ok());
+    EXPECT_EQ(result.error().kind, PaletteFileErrorKind::kTooManyColours);
+    EXPECT_EQ(result.error().count, p.colourLines);
     return;
   }
-  ASSERT_TRUE(result.palette) << "error " << static_cast<int>(result.error) << " at line "
-                              << result.line;
-  EXPECT_EQ(result.palette->format, kGimp);
-  EXPECT_EQ(result.palette->colours.size(), p.colourLines);
-  EXPECT_EQ(componentHash(result.palette->colours), p.hash);
+  ASSERT_TRUE(result.ok()) << "error " << static_cast<int>(result.error().kind) << " at line "
+                           << result.error().line;
+  EXPECT_EQ(result->kind, kGimp);
+  EXPECT_EQ(result->colours.size(), p.colourLines);
+  EXPECT_EQ(componentHash(result->colours), p.hash);
 }
 
 // A picture mapped onto the palette gets exactly its levels, every entry in file order.
@@ -674,12 +677,12 @@ TEST_P(GimpCorpusFileTest, PictureMappedOntoItKeepsEveryEntry) {
     return;
   }
   ASSERT_EQ(result.status, 0) << result.out;
-  const PaletteReadResult read = readPaletteFile(testing::readBytes(kGimpCorpusDir / p.file));
-  ASSERT_TRUE(read.palette);
+  const ReadResult read = readPaletteFile(testing::readBytes(kGimpCorpusDir / p.file));
+  ASSERT_TRUE(read.ok());
   const Bytes vkm = testing::readBytes(dir / "pic.vkm");
   ASSERT_EQ(vkm.size(), 16 + 2 * p.colourLines + 2 * (p.colourLines <= 16 ? 2 : 4));
   for (size_t i = 0; i < p.colourLines; ++i) {
-    const ColourLevels levels = levelsOf(read.palette->colours[i]);
+    const ColourLevels levels = levelsOf(read->colours[i]);
     const uint16_t word = static_cast<uint16_t>(vkm[16 + 2 * i] | vkm[17 + 2 * i] << 8);
     EXPECT_EQ(word, packColourWord(levels.red, levels.green, levels.blue, true)) << "entry " << i;
   }

@@ -22,13 +22,14 @@ struct Converted {
 
 // The palette step of a BMP file: its section of the report and the table it gives.
 Converted convert(const std::vector<uint8_t>& file, bool debug, bool fullColour) {
-  ConversionOptions options;
-  options.debug = debug;
-  options.fullColour = fullColour;
-  const Conversion conversion = testing::convertFixture(file, options);
+  ConversionSettings settings;
+  settings.debug = debug;
+  settings.reduction.fullColour = fullColour;
+  const Conversion conversion = testing::convertFixture(file, settings);
   Converted result;
-  result.report = captureOutput(
-      [&](std::FILE* out) { printPaletteStage(conversion, "pic.bmp", options, out); });
+  result.report = captureOutput([&](std::FILE* out) {
+    printPaletteStage(conversion, {"pic.bmp", settings}, out);
+  });
   if (conversion.paletteColours) {
     result.table = makePaletteTable(*conversion.paletteColours, fullColour);
   }

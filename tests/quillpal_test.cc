@@ -40,17 +40,18 @@ class QuillpalTest : public ::testing::Test {
   // The palette a file holds, as quillpix reads it.
   std::vector<Rgb8> paletteIn(const std::string& name,
                               std::optional<uint8_t>* transparent = nullptr) {
-    const GivenPaletteResult read = readGivenPalette(testing::readBytes(dir_ / name));
-    EXPECT_TRUE(read.palette) << name;
-    if (!read.palette) return {};
-    if (transparent) *transparent = read.palette->transparentIndex;
-    return read.palette->colours;
+    const Result<GivenPalette, GivenPaletteError> read =
+        readGivenPalette(testing::readBytes(dir_ / name));
+    EXPECT_TRUE(read.ok()) << name;
+    if (!read) return {};
+    if (transparent) *transparent = read->transparentIndex;
+    return read->colours;
   }
   VkmImage vkm(const std::string& name) {
     vkmBytes_ = testing::readBytes(dir_ / name);
-    const VkmDecodeResult decoded = decodeVkmFile(vkmBytes_);
-    EXPECT_TRUE(decoded.ok) << decoded.error;
-    return decoded.image;
+    const Result<VkmImage, VkmError> decoded = decodeVkmFile(vkmBytes_);
+    EXPECT_TRUE(decoded.ok()) << vkmErrorText(decoded.error());
+    return decoded ? *decoded : VkmImage{};
   }
   testing::TempDir dir_;
   Bytes vkmBytes_;

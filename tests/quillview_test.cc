@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "app/view.h"
+#include "app/quillview_run.h"
 #include "base/byte_order.h"
 #include "png/png_codec.h"
 #include "tests/bmp_builder.h"
@@ -32,7 +32,7 @@ Bytes makeVkm(uint8_t format, uint16_t width, uint16_t height, std::vector<uint1
 
 TEST(DecodeVkmFileTest, RefusesEachMalformation) {
   const Bytes good = makeVkm(2, 3, 2, {0x0000, 0x6318}, {0, 1, 0, 0, 1, 0, 1, 0});
-  ASSERT_TRUE(decodeVkmFile(good).ok) << decodeVkmFile(good).error;
+  ASSERT_TRUE(decodeVkmFile(good).ok()) << vkmErrorText(decodeVkmFile(good).error());
 
   struct Case {
     const char* name;
@@ -68,22 +68,22 @@ TEST(DecodeVkmFileTest, RefusesEachMalformation) {
   for (const Case& c : cases) {
     Bytes file = good;
     c.damage(file);
-    const VkmDecodeResult result = decodeVkmFile(file);
-    EXPECT_FALSE(result.ok) << c.name;
-    EXPECT_EQ(result.error, c.error) << c.name;
+    const Result<VkmImage, VkmError> result = decodeVkmFile(file);
+    ASSERT_FALSE(result.ok()) << c.name;
+    EXPECT_EQ(vkmErrorText(result.error()), c.error) << c.name;
   }
 }
 
 TEST(DecodeVkmFileTest, ReadsFourBitPixels) {
   const Bytes file = makeVkm(1, 3, 2, {1, 2, 3}, {0x12, 0x30, 0x45, 0x60}, 9);
-  const VkmDecodeResult result = decodeVkmFile(file);
-  ASSERT_TRUE(result.ok) << result.error;
-  EXPECT_EQ(result.image.backgroundIndex, 9);
-  EXPECT_EQ(result.image.rowLength, 2u);
-  EXPECT_EQ(result.image.colours, (std::vector<uint16_t>{1, 2, 3}));
+  const Result<VkmImage, VkmError> result = decodeVkmFile(file);
+  ASSERT_TRUE(result.ok()) << vkmErrorText(result.error());
+  EXPECT_EQ(result->backgroundIndex, 9);
+  EXPECT_EQ(result->rowLength, 2u);
+  EXPECT_EQ(result->colours, (std::vector<uint16_t>{1, 2, 3}));
   const uint8_t expected[2][3] = {{1, 2, 3}, {4, 5, 6}};
   for (uint32_t y = 0; y < 2; ++y) {
-    for (uint32_t x = 0; x < 3; ++x) EXPECT_EQ(result.image.pixelIndex(x, y), expected[y][x]);
+    for (uint32_t x = 0; x < 3; ++x) EXPECT_EQ(result->pixelIndex(x, y), expected[y][x]);
   }
 }
 
@@ -181,15 +181,16 @@ DecodedPng readPng(const testing::fs::path& path) {
   const Bytes file = readBytes(path);
   PngReader reader(file);
   DecodedPng decoded;
-  if (!reader.readFormat()) {
-    ADD_FAILURE() << "unreadable PNG " << path << ": " << reader.error();
+  if (const Outcome<PngError> read = reader.readFormat(); !read) {
+    ADD_FAILURE() << "unreadable PNG " << path << ": " << pngErrorText(read.error());
     return decoded;
   }
   decoded.format = reader.format();
   decoded.rows.assign(decoded.format.height, Bytes(decoded.format.rowBytes()));
   std::vector<uint8_t*> rows;
   for (Bytes& row : decoded.rows) rows.push_back(row.data());
-  EXPECT_TRUE(reader.readRows(rows)) << reader.error();
+  const Outcome<PngError> read = reader.readRows(rows);
+  EXPECT_TRUE(read.ok()) << pngErrorText(read.error());
   return decoded;
 }
 

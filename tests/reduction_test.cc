@@ -7,8 +7,8 @@
 #include "app/arguments.h"
 #include "base/byte_order.h"
 #include "png/png_codec.h"
-#include "reduce/dither.h"
-#include "reduce/palette_search.h"
+#include "reduce/map/map_pixels.h"
+#include "reduce/search/sample.h"
 #include "tests/bmp_builder.h"
 #include "tests/png_builder.h"
 #include "tests/test_support.h"
@@ -39,9 +39,9 @@ class ReductionTest : public ::testing::Test {
   // The output file, checked as quillview checks it.
   VkmImage output() {
     vkm_ = testing::readBytes(dir_ / "pic.vkm");
-    const VkmDecodeResult decoded = decodeVkmFile(vkm_);
-    EXPECT_TRUE(decoded.ok) << decoded.error;
-    return decoded.image;
+    const Result<VkmImage, VkmError> decoded = decodeVkmFile(vkm_);
+    EXPECT_TRUE(decoded.ok()) << vkmErrorText(decoded.error());
+    return decoded ? *decoded : VkmImage{};
   }
   ColourLevels shown(const VkmImage& image, uint32_t x, uint32_t y) {
     const uint8_t index = image.pixelIndex(x, y);
@@ -76,8 +76,10 @@ TEST(ColourSwitchTest, ScansValuesAndNamesBadOnes) {
   };
   for (const Case& c : cases) {
     const ConversionSettings settings = scanArguments(c.arguments);
-    EXPECT_EQ(settings.colours, c.colours) << c.arguments.back();
-    EXPECT_EQ(settings.dither, c.dither) << c.arguments.back();
+    const std::optional<int> colours =
+        settings.coloursGiven ? std::optional<int>(settings.reduction.colours) : std::nullopt;
+    EXPECT_EQ(colours, c.colours) << c.arguments.back();
+    EXPECT_EQ(settings.reduction.dither, c.dither) << c.arguments.back();
     EXPECT_EQ(!settings.switchError.empty(), c.error) << c.arguments.back();
   }
   // The scan goes on after them: --debug is still seen.
@@ -401,7 +403,7 @@ TEST(OrderedDitherTest, PatternDependsOnlyOnColourAndPlace) {
   const std::vector<ColourLevels> blackAndWhite = {{0, 0, 0}, {24, 24, 24}};
   std::vector<uint8_t> indices(40 * 24);
   for (const Mapping& mapping : mappingVariants(Dither::kOrdered)) {
-    mapToPalette(*picture, blackAndWhite, mapping, 0, indices.data());
+    mapPixels(*picture, blackAndWhite, mapping, 0, indices.data());
     std::set<uint8_t> used;
     for (uint32_t y = 0; y < 24; ++y) {
       for (uint32_t x = 0; x < 40; ++x) {
@@ -439,7 +441,7 @@ RgbaPicture pictureOf(uint32_t width, uint32_t height,
 std::vector<int> entryCounts(const RgbaPicture& picture, std::span<const ColourLevels> palette,
                              const Mapping& mapping) {
   std::vector<uint8_t> indices(size_t{picture.width()} * picture.height());
-  mapToPalette(picture, palette, mapping, 0, indices.data());
+  mapPixels(picture, palette, mapping, 0, indices.data());
   std::vector<int> counts(palette.size());
   for (uint8_t index : indices) ++counts.at(index);
   return counts;

@@ -82,7 +82,7 @@ TEST(BrokenInputTest, FuzzFindingsStayFixed) {
     TempDir dir;
     const std::string name = "in" + entry.path().extension().string();
     testing::writeBytes(dir / name, input);
-    std::vector<std::string> arguments = fuzzing::switchesFor(fuzzing::optionsFor(input));
+    std::vector<std::string> arguments = fuzzing::switchesFor(fuzzing::settingsFor(input));
     arguments.insert(arguments.begin(), name);
     const testing::ProgramResult result = runProgram(arguments, testing::inDirectory(dir.path()));
     size_t errors = 0;

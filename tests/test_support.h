@@ -23,8 +23,9 @@
 #include <gtest/gtest.h>
 
 #include "base/input_file.h"
-#include "bmp/bmp_image.h"
+#include "bmp/bmp_headers.h"
 #include "convert/conversion.h"
+#include "convert/report.h"
 #include "image/pixel_block.h"
 
 namespace quillpix::testing {
@@ -174,15 +175,16 @@ inline std::string captureOutput(const std::function<void(std::FILE*)>& print) {
 // A BMP fixture's headers decoded as the loading step would. An empty image when the fixture
 // is refused (the test then fails).
 inline BmpImage decodeFixture(const std::vector<uint8_t>& file) {
-  BmpHeaders headers = decodeBmpHeaders(std::move(*makeFileImage(file)));
-  EXPECT_EQ(headers.error, BmpHeaderError::kNone) << "the fixture was refused";
-  return headers.error == BmpHeaderError::kNone ? std::move(headers.image) : BmpImage{};
+  Result<BmpImage, BmpHeaderError> headers = decodeBmpHeaders(std::move(*makeFileImage(file)));
+  EXPECT_TRUE(headers.ok()) << "the fixture was refused";
+  return headers ? std::move(*headers) : BmpImage{};
 }
 
-// A file converted in memory with `options`, nothing printed.
+// A file converted in memory with `settings` (and the palette of --palette), nothing printed.
 inline Conversion convertFixture(const std::vector<uint8_t>& file,
-                                 const ConversionOptions& options = {}) {
-  return decodeConversion(std::move(*makeFileImage(file)), options);
+                                 const ConversionSettings& settings = {},
+                                 const GivenPalette* given = nullptr) {
+  return decodeConversion(std::move(*makeFileImage(file)), settings, given);
 }
 
 // The block's rows as the output file holds them: each row's pixel bytes, then its pad byte.

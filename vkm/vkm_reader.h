@@ -4,9 +4,9 @@
 
 #include <cstdint>
 #include <span>
-#include <string>
 #include <vector>
 
+#include "base/result.h"
 #include "image/pixel_block.h"
 #include "vkm/colour_word.h"
 
@@ -32,14 +32,28 @@ struct VkmImage {
   uint32_t workWidth() const { return pixelFormat == 2 ? width : (width + 1u) / 2; }
 };
 
-struct VkmDecodeResult {
-  bool ok = false;
-  VkmImage image;
-  std::string error;  // what is wrong with the file when !ok
+// What is wrong with a file that is no valid VKM file, in the order the tests are made, with the
+// figures that say it.
+enum class VkmErrorKind {
+  kShorterThanHeader,   // first: the file's length
+  kWrongMagic,          //
+  kUnknownVersion,      // first: the version
+  kUnknownPixelFormat,  // first: the pixel format
+  kEmptyImage,          // first and second: width and height
+  kPaletteInHeader,     //
+  kBadPaletteLength,    // first: the palette's length in bytes (negative when it ends first)
+  kPaletteCut,          // first: where the palette ends, second: the file's length
+  kNotAColourWord,      // first: the entry, second: the word
+  kRowsCut,             // first: the rows, second: the length they need, third: the file's
+  kExtraBytes,          // first: how many bytes follow the last row
+};
+struct VkmError {
+  VkmErrorKind kind = VkmErrorKind::kWrongMagic;
+  int64_t first = 0, second = 0, third = 0;
 };
 
 // Checks every field against the file's length before it is used; never reads outside `file`.
-VkmDecodeResult decodeVkmFile(std::span<const uint8_t> file);
+Result<VkmImage, VkmError> decodeVkmFile(std::span<const uint8_t> file);
 
 }  // namespace quillpix
 

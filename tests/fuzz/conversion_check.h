@@ -11,9 +11,10 @@
 
 #include "base/byte_order.h"
 #include "base/input_file.h"
-#include "bmp/bmp_image.h"
+#include "bmp/bmp_headers.h"
 #include "convert/conversion.h"
 #include "convert/given_palette.h"
+#include "convert/report.h"
 #include "png/png_codec.h"
 #include "reduce/shared_palette.h"
 
@@ -43,48 +44,45 @@ inline uint64_t claimedPixels(std::span<const uint8_t> input) {
   }
   std::optional<ByteBuffer> buffer = makeFileImage(input);
   if (!buffer) return 0;
-  const BmpHeaders headers = decodeBmpHeaders(std::move(*buffer), true);
-  if (headers.error != BmpHeaderError::kNone) return 0;
-  const BmpImage* image = &headers.image;
+  const Result<BmpImage, BmpHeaderError> headers = decodeBmpHeaders(std::move(*buffer));
+  if (!headers || !isDecodableCompression(*headers, true)) return 0;
+  const BmpImage* image = &*headers;
   const int64_t rows = image->biHeight < 0 ? -int64_t{image->biHeight} : image->biHeight;
   return uint64_t{image->biWidth} * static_cast<uint64_t>(rows);
 }
 
 // The settings checkConversion draws from the last three bytes of `input`.
-inline ConversionOptions optionsFor(std::span<const uint8_t> input) {
+inline ConversionSettings settingsFor(std::span<const uint8_t> input) {
   const uint8_t flags = input.empty() ? 0 : input.back();
-  ConversionOptions options;
-  options.debug = flags & 1;
-  options.fullColour = flags & 2;
-  options.backgroundGiven = flags & 4;
-  options.backgroundIndex = input.size() >= 2 ? input[input.size() - 2] : 0;
+  ConversionSettings settings;
+  settings.debug = flags & 1;
+  settings.reduction.fullColour = flags & 2;
+  settings.backgroundGiven = flags & 4;
+  settings.reduction.backgroundIndex = input.size() >= 2 ? input[input.size() - 2] : 0;
   if (flags & 8) {
     const uint8_t reduction = input.size() >= 3 ? input[input.size() - 3] : 0;
-    ReductionOptions reduce;
-    reduce.colours = 2 + reduction % 255;
-    reduce.dither = static_cast<Dither>((flags >> 4) % 3);
-    reduce.fullColour = options.fullColour;
-    reduce.backgroundIndex = options.backgroundIndex;
-    options.reduction = reduce;
+    settings.coloursGiven = true;
+    settings.reduction.colours = 2 + reduction % 255;
+    settings.reduction.dither = static_cast<Dither>((flags >> 4) % 3);
   }
-  return options;
+  return settings;
 }
 
 // The command line that gives the program the same settings.
-inline std::vector<std::string> switchesFor(const ConversionOptions& options) {
+inline std::vector<std::string> switchesFor(const ConversionSettings& settings) {
   std::vector<std::string> switches;
-  if (options.debug) switches.push_back("--debug");
-  if (!options.fullColour) switches.push_back("--64");
-  if (options.reduction) {
+  if (settings.debug) switches.push_back("--debug");
+  if (!settings.reduction.fullColour) switches.push_back("--64");
+  if (settings.coloursGiven) {
     static const char* const kDithers[] = {"none", "ordered", "diffusion"};
-    switches.push_back("--colors=" + std::to_string(options.reduction->colours));
+    switches.push_back("--colors=" + std::to_string(settings.reduction.colours));
     switches.push_back(std::string("--dither=") +
-                       kDithers[static_cast<int>(options.reduction->dither)]);
+                       kDithers[static_cast<int>(settings.reduction.dither)]);
   }
   // Last: the number after --bg ends the scan of switches.
-  if (options.backgroundGiven) {
+  if (settings.backgroundGiven) {
     switches.push_back("--bg");
-    switches.push_back(std::to_string(options.backgroundIndex));
+    switches.push_back(std::to_string(settings.reduction.backgroundIndex));
   }
   return switches;
 }
@@ -93,11 +91,11 @@ inline std::vector<std::string> switchesFor(const ConversionOptions& options) {
 // whether and which background index is given, and whether, to how many colours and with which
 // dithering the colours are reduced), and checks what came out.
 inline CheckedRun checkConversion(std::span<const uint8_t> input) {
-  const ConversionOptions options = optionsFor(input);
+  const ConversionSettings settings = settingsFor(input);
 
   CheckedRun run;
   const uint64_t claimed = claimedPixels(input);
-  if (claimed > kMaxClaimedPixels || (options.reduction && claimed > kMaxReducedPixels)) {
+  if (claimed > kMaxClaimedPixels || (settings.coloursGiven && claimed > kMaxReducedPixels)) {
     run.skipped = true;
     return run;
   }
@@ -106,8 +104,10 @@ inline CheckedRun checkConversion(std::span<const uint8_t> input) {
   std::FILE* out = ::open_memstream(&text, &textSize);
   std::optional<ByteBuffer> buffer = makeFileImage(input);
   if (!buffer) std::abort();
-  std::optional<ConvertedImage> image =
-      convertFileImage(std::move(*buffer), "fuzz.bmp", options, out);
+  Conversion conversion = decodeConversion(std::move(*buffer), settings);
+  const std::string name = "fuzz.bmp";
+  std::optional<ConvertedImage> image;
+  if (printConversion(conversion, {name, settings}, out)) image = std::move(conversion.image);
   std::fclose(out);
   run.report.assign(text, textSize);
   std::free(text);
@@ -146,7 +146,7 @@ inline CheckedRun checkConversion(std::span<const uint8_t> input) {
     run.broken = "magic";
   else if (file[4] != 3 || file[6] != 0)
     run.broken = "version bytes";
-  else if (options.backgroundGiven && file[5] != options.backgroundIndex)
+  else if (settings.backgroundGiven && file[5] != settings.reduction.backgroundIndex)
     run.broken = "background index";
   else if (file[7] != (image->outputBits == 4 ? 1 : 2))
     run.broken = "pixel format";
@@ -159,11 +159,11 @@ inline CheckedRun checkConversion(std::span<const uint8_t> input) {
     run.broken = "offsets";
   else if (image->block.workWidth() != expectedWorkWidth || rowLength % 2 != 0)
     run.broken = "row length";
-  else if (options.reduction && colourCount > options.reduction->colours)
+  else if (settings.coloursGiven && colourCount > settings.reduction.colours)
     run.broken = "more colours than --colors allows";
-  else if (options.reduction && (image->outputBits == 4) != (options.reduction->colours <= 16))
+  else if (settings.coloursGiven && (image->outputBits == 4) != (settings.reduction.colours <= 16))
     run.broken = "pixel format of a reduced picture";
-  if (!run.broken.empty() || !options.reduction) return run;
+  if (!run.broken.empty() || !settings.coloursGiven) return run;
   // Every pixel of a reduced picture uses an entry of its palette.
   for (uint32_t y = 0; y < rows && run.broken.empty(); ++y) {
     const uint8_t* row = image->block.row(y);
@@ -182,7 +182,7 @@ inline CheckedRun checkConversion(std::span<const uint8_t> input) {
 // index for transparent pixels.
 inline GivenPalette fuzzPalette(uint8_t choice) {
   GivenPalette palette;
-  palette.source = PaletteSource::kGimp;
+  palette.kind = PaletteKind::kGimp;
   const size_t count = 1 + choice % 19;  // up to 19: both pixel formats
   for (size_t i = 0; i < count; ++i) {
     palette.colours.push_back({static_cast<uint8_t>(i * 53), static_cast<uint8_t>(255 - i * 29),
@@ -198,30 +198,24 @@ inline GivenPalette fuzzPalette(uint8_t choice) {
 // fuzzer's. Returns what went wrong, or nothing.
 inline std::string checkGivenPalettes(std::span<const uint8_t> input) {
   if (claimedPixels(input) > kMaxClaimedPixels) return "";
-  const GivenPaletteResult read = readGivenPalette(input);
-  if (read.palette.has_value() != (read.error == GivenPaletteError::kNone)) {
-    return "a palette read both succeeded and failed";
-  }
+  const Result<GivenPalette, GivenPaletteError> read = readGivenPalette(input);
   const uint8_t flags = input.empty() ? 0 : input.back();
   auto check = [&](std::span<const uint8_t> picture, const GivenPalette& palette,
                    std::optional<int> colours) -> std::string {
-    ConversionOptions options;
-    options.givenPalette = palette;
-    options.givenPaletteName = "fuzz.gpl";
+    ConversionSettings settings;
+    settings.paletteFile = "fuzz.gpl";
     // Dithering onto large palettes is slow under the fuzzer's instrumentation, and reduction
     // already takes it through every engine.
-    options.dither = palette.colours.size() > 64 ? Dither::kNone : static_cast<Dither>(flags % 3);
-    options.fullColour = flags & 8;
+    settings.reduction.dither =
+        palette.colours.size() > 64 ? Dither::kNone : static_cast<Dither>(flags % 3);
+    settings.reduction.fullColour = flags & 8;
     if (colours) {
-      ReductionOptions reduction;
-      reduction.colours = *colours;
-      reduction.dither = options.dither;
-      reduction.fullColour = options.fullColour;
-      options.reduction = reduction;
+      settings.coloursGiven = true;
+      settings.reduction.colours = *colours;
     }
     std::optional<ByteBuffer> image = makeFileImage(picture);
     if (!image) std::abort();
-    const Conversion conversion = decodeConversion(std::move(*image), options);
+    const Conversion conversion = decodeConversion(std::move(*image), settings, &palette);
     if (conversion.failure) return "";
     const ConvertedImage& converted = conversion.image;
     const size_t entries = static_cast<size_t>(converted.palette.colourCount);
@@ -231,7 +225,7 @@ inline std::string checkGivenPalettes(std::span<const uint8_t> input) {
     }
     for (size_t i = 0; i < palette.colours.size(); ++i) {
       ColourLevels levels = levelsOf(palette.colours[i]);
-      if (!options.fullColour) levels = cutLevels(levels);
+      if (!settings.reduction.fullColour) levels = cutLevels(levels);
       if (colourLevels(converted.palette.word(static_cast<int>(i))) != levels) {
         return "a given palette's entry changed";
       }
@@ -248,9 +242,9 @@ inline std::string checkGivenPalettes(std::span<const uint8_t> input) {
     }
     return "";
   };
-  if (read.palette) {
-    if (read.palette->colours.empty() || read.palette->colours.size() > 256) {
-      return "a palette of " + std::to_string(read.palette->colours.size()) + " colours";
+  if (read) {
+    if (read->colours.empty() || read->colours.size() > 256) {
+      return "a palette of " + std::to_string(read->colours.size()) + " colours";
     }
     static const std::vector<uint8_t> kSprite = [] {
       PngFormat format;
@@ -264,10 +258,10 @@ inline std::string checkGivenPalettes(std::span<const uint8_t> input) {
         }
       });
     }();
-    std::string broken = check(kSprite, *read.palette, std::nullopt);
-    if (broken.empty() && read.palette->colours.size() < 256) {
-      const int colours = static_cast<int>(read.palette->colours.size()) + 1 + flags % 5;
-      broken = check(kSprite, *read.palette, std::min(colours, 256));
+    std::string broken = check(kSprite, *read, std::nullopt);
+    if (broken.empty() && read->colours.size() < 256) {
+      const int colours = static_cast<int>(read->colours.size()) + 1 + flags % 5;
+      broken = check(kSprite, *read, std::min(colours, 256));
     }
     if (!broken.empty()) return broken;
   }
@@ -302,28 +296,30 @@ inline std::string checkSharedPalette(std::span<const uint8_t> input) {
     if (!kept) std::abort();
     pictures.push_back(std::move(*kept));
   }
-  SharedPaletteOptions options;
-  options.colours = 2 + (input.size() >= 3 ? input[input.size() - 3] : 0) % 40;
-  options.fullColour = flags & 2;
-  options.dither = static_cast<Dither>((flags >> 4) % 3);
-  options.backgroundIndex = input.size() >= 2 ? input[input.size() - 2] % 8 : 0;
-  if (flags & 0x80) options.fixed = {{24, 0, 0}, {0, 0, 0}};
-  if (static_cast<size_t>(options.colours) <= options.fixed.size()) options.colours += 2;
-  SharedPalette shared;
-  if (buildSharedPalette(pictures, options, shared) != SharedPaletteStatus::kDone) {
-    return options.backgroundIndex >= options.colours ? "" : "a background index refused wrongly";
+  ReductionSettings settings;
+  settings.colours = 2 + (input.size() >= 3 ? input[input.size() - 3] : 0) % 40;
+  settings.fullColour = flags & 2;
+  settings.dither = static_cast<Dither>((flags >> 4) % 3);
+  settings.backgroundIndex = input.size() >= 2 ? input[input.size() - 2] % 8 : 0;
+  std::vector<ColourLevels> fixed;
+  if (flags & 0x80) fixed = {{24, 0, 0}, {0, 0, 0}};
+  if (static_cast<size_t>(settings.colours) <= fixed.size()) settings.colours += 2;
+  const Result<SharedPalette, ReductionError> built = buildSharedPalette(pictures, fixed, settings);
+  if (!built) {
+    return settings.backgroundIndex >= settings.colours ? "" : "a background index refused wrongly";
   }
+  const SharedPalette& shared = *built;
   const std::vector<ColourLevels>& palette = shared.palette;
-  if (palette.empty() || palette.size() > static_cast<size_t>(options.colours)) {
+  if (palette.empty() || palette.size() > static_cast<size_t>(settings.colours)) {
     return "a shared palette of " + std::to_string(palette.size()) + " colours";
   }
-  for (size_t i = 0; i < options.fixed.size(); ++i) {
-    if (!(shared.transparent && i == options.backgroundIndex) && palette[i] != options.fixed[i]) {
+  for (size_t i = 0; i < fixed.size(); ++i) {
+    if (!(shared.transparent && i == settings.backgroundIndex) && palette[i] != fixed[i]) {
       return "a fixed entry moved";
     }
   }
   for (const ColourLevels& levels : palette) {
-    if (!options.fullColour && !isCutColour(levels)) return "a colour beyond the 64";
+    if (!settings.fullColour && !isCutColour(levels)) return "a colour beyond the 64";
   }
   if (!shared.transparent) return "the sprite's transparent pixels were not seen";
   if (shared.exact) {

@@ -1,0 +1,156 @@
+#include "reduce/search/palette_search.h"
+
+#include <algorithm>
+#include <numeric>
+#include <optional>
+
+#include "base/progress.h"
+#include "reduce/build/palettes.h"
+#include "reduce/grid/level_grid.h"
+#include "reduce/search/judge.h"
+#include "reduce/search/sample.h"
+
+namespace quillpix {
+namespace {
+
+// The candidates judged with the other mappings: the best few with the usual one. Large
+// palettes differ little, and the best with the usual mapping is the best with the others.
+constexpr size_t kPalettesTriedWithEveryMapping = 2;
+constexpr size_t kLargePalette = 64;
+
+constexpr char kChoosingStage[] = "choosing colors";
+
+using Candidate = std::pair<const std::vector<ColourLevels>*, Mapping>;
+
+// Scores palettes on the judge with one mapping.
+PaletteScorer scorerFor(const Judge& judge, const Mapping& mapping, bool forcing) {
+  return [&judge, mapping, forcing](std::span<const std::vector<ColourLevels>> palettes) {
+    std::vector<Candidate> candidates;
+    for (const std::vector<ColourLevels>& palette : palettes) {
+      candidates.push_back({&palette, mapping});
+    }
+    return judge.scores(candidates, forcing);
+  };
+}
+
+// The best of `palettes` with the usual mapping, then the best few of them with every other
+// mapping too.
+PaletteChoice bestWithMappings(const std::vector<std::vector<ColourLevels>>& palettes,
+                               const std::vector<Mapping>& mappings, const Judge& judge, int count,
+                               bool forcing, double& bestScore) {
+  const std::vector<double> firstScores = scorerFor(judge, mappings.front(), forcing)(palettes);
+  reportProgress(kChoosingStage, 0.3);
+  std::vector<size_t> ranked(palettes.size());
+  std::iota(ranked.begin(), ranked.end(), 0);
+  std::stable_sort(ranked.begin(), ranked.end(),
+                   [&](size_t a, size_t b) { return firstScores[a] < firstScores[b]; });
+  bestScore = firstScores[ranked.front()];
+  PaletteChoice best{palettes[ranked.front()], mappings.front()};
+  std::vector<Candidate> candidates;
+  const size_t tried = count > static_cast<int>(kLargePalette) ? 1 : kPalettesTriedWithEveryMapping;
+  for (size_t r = 0; r < std::min(ranked.size(), tried); ++r) {
+    for (size_t m = 1; m < mappings.size(); ++m) {
+      candidates.push_back({&palettes[ranked[r]], mappings[m]});
+    }
+  }
+  const std::vector<double> otherScores = judge.scores(candidates, forcing);
+  reportProgress(kChoosingStage, 0.4);
+  for (size_t i = 0; i < candidates.size(); ++i) {
+    if (otherScores[i] < bestScore) {
+      bestScore = otherScores[i];
+      best = {*candidates[i].first, candidates[i].second};
+    }
+  }
+  return best;
+}
+
+}  // namespace
+
+std::vector<std::vector<ColourLevels>> candidatePalettes(const LevelHistogram& histogram,
+                                                         std::span<const ColourLevels> fixed,
+                                                         int count, bool fullColour,
+                                                         Dither dither) {
+  const std::span<const float> spreads =
+      dither == Dither::kNone ? std::span<const float>() : std::span<const float>(kPaletteSpreads);
+  std::vector<std::vector<ColourLevels>> palettes;
+  for (ClusterSpace space : {ClusterSpace::kOkLab, ClusterSpace::kLinear}) {
+    for (std::vector<ColourLevels>& palette :
+         choosePalettes(histogram, fixed, count, fullColour, space, spreads)) {
+      if (std::find(palettes.begin(), palettes.end(), palette) == palettes.end()) {
+        palettes.push_back(std::move(palette));
+      }
+    }
+  }
+  return palettes;
+}
+
+bool keepBetter(std::vector<std::vector<ColourLevels>> candidates, const PaletteScorer& score,
+                ScoredPalette& best) {
+  const std::vector<double> scores = score(candidates);
+  bool improved = false;
+  for (size_t c = 0; c < candidates.size(); ++c) {
+    if (best.palette.empty() || scores[c] < best.score) {
+      best = {std::move(candidates[c]), scores[c]};
+      improved = true;
+    }
+  }
+  return improved;
+}
+
+void refineByNeighbours(ScoredPalette& best, size_t firstFree, bool fullColour, int sweeps,
+                        const PaletteScorer& score) {
+  for (int sweep = 0; sweep < sweeps; ++sweep) {
+    bool improved = false;
+    for (size_t i = firstFree; i < best.palette.size(); ++i) {
+      reportProgress(kChoosingStage, 0.4 + 0.6 * double(size_t(sweep) * best.palette.size() + i) /
+                                               double(size_t(sweeps) * best.palette.size()));
+      std::vector<std::vector<ColourLevels>> trials;
+      for (const ColourLevels& moved : neighbourColours(best.palette[i], fullColour)) {
+        if (std::find(best.palette.begin(), best.palette.end(), moved) != best.palette.end()) {
+          continue;
+        }
+        trials.push_back(best.palette);
+        trials.back()[i] = moved;
+      }
+      improved = keepBetter(std::move(trials), score, best) || improved;
+    }
+    if (!improved) break;
+  }
+}
+
+PaletteChoice searchPalette(const RgbaPicture& picture, const LevelHistogram& histogram, int count,
+                            bool fullColour, Dither dither, std::span<const ColourLevels> fixed) {
+  // Beside fixed entries, pixels of an entry's own levels take it, as the final mapping has
+  // them.
+  const bool forcing = !fixed.empty();
+  const std::vector<std::vector<ColourLevels>> palettes =
+      candidatePalettes(histogram, fixed, count, fullColour, dither);
+  const std::vector<Mapping> mappings = mappingVariants(dither);
+  std::optional<RgbaPicture> sample = sampleForJudging(picture);
+  if (!sample) return {palettes.front(), mappings.front()};  // short of memory: unjudged
+  const Judge judge(*sample, dither);
+  ScoredPalette best;
+  PaletteChoice choice = bestWithMappings(palettes, mappings, judge, count, forcing, best.score);
+  // A small palette: every colour one step away in each direction, the best move of each colour
+  // kept when it helps.
+  if (choice.palette.size() > refinedColoursUpTo(dither)) return choice;
+  best.palette = std::move(choice.palette);
+  refineByNeighbours(best, fixed.size(), fullColour, kRefinementSweeps,
+                     scorerFor(judge, choice.mapping, forcing));
+  return {std::move(best.palette), choice.mapping};
+}
+
+Mapping chooseMapping(const RgbaPicture& picture, std::span<const ColourLevels> palette,
+                      Dither dither) {
+  const std::vector<Mapping> mappings = givenPaletteMappings(dither);
+  std::optional<RgbaPicture> sample = sampleForJudging(picture);
+  if (!sample || mappings.size() == 1) return mappings.front();
+  const Judge judge(*sample, dither);
+  const std::vector<ColourLevels> colours(palette.begin(), palette.end());
+  std::vector<Candidate> candidates;
+  for (const Mapping& mapping : mappings) candidates.push_back({&colours, mapping});
+  const std::vector<double> scores = judge.scores(candidates, true);
+  return mappings[std::min_element(scores.begin(), scores.end()) - scores.begin()];
+}
+
+}  // namespace quillpix

@@ -1,0 +1,135 @@
+#include "reduce/search/sample.h"
+
+#include <algorithm>
+#include <array>
+#include <bitset>
+#include <numeric>
+#include <vector>
+
+#include "reduce/grid/level_grid.h"
+
+namespace quillpix {
+namespace {
+
+// The sample the candidates are judged on is small enough that judging a candidate costs about
+// the same for any picture.
+constexpr uint32_t kTileSide = 64;  // for a sample of the usual size
+constexpr uint32_t kSmallestTileSide = 8;
+constexpr uint32_t kSampleTiles = 8;
+constexpr uint32_t kTilePositions = 8;       // per axis, to choose the spread tiles from
+constexpr uint32_t kCoveragePositions = 16;  // per axis, to choose the covering tiles from
+constexpr int kCoarseLevels = (kLevelCount + 1) / 2;
+constexpr size_t kCoarseGridCells = kCoarseLevels * kCoarseLevels * kCoarseLevels;
+
+// The colours a tile holds, on a grid of half the levels (so that a noisy area's near-twins
+// count once), as a set of bits.
+using CoarseColours = std::bitset<kCoarseGridCells>;
+
+CoarseColours coarseColoursOf(const RgbaPicture& picture, uint32_t left, uint32_t top,
+                              uint32_t tileWidth, uint32_t tileHeight, uint64_t& opaque) {
+  const std::array<uint8_t, 256>& level = componentLevels();
+  CoarseColours colours;
+  opaque = 0;
+  // Every other pixel of every other row: a feature worth a tile is larger than that.
+  for (uint32_t y = 0; y < tileHeight; y += 2) {
+    const uint8_t* pixel = picture.row(top + y) + 4 * size_t{left};
+    for (uint32_t x = 0; x < tileWidth; x += 2, pixel += 8) {
+      if (pixel[3] < kOpaqueAlpha) continue;
+      ++opaque;
+      colours.set(((level[pixel[0]] / 2) * kCoarseLevels + level[pixel[1]] / 2) * kCoarseLevels +
+                  level[pixel[2]] / 2);
+    }
+  }
+  return colours;
+}
+
+// Tile positions spread evenly, `count` along an axis of `length` pixels (at most as many as
+// fit side by side when `overlapping` is false).
+std::vector<uint32_t> tileStarts(uint32_t length, uint32_t tile, uint32_t count, bool overlapping) {
+  const uint32_t positions =
+      std::max(1u, std::min(count, overlapping ? length - tile + 1 : length / tile));
+  std::vector<uint32_t> starts;
+  for (uint32_t i = 0; i < positions; ++i) {
+    starts.push_back(positions > 1 ? i * (length - tile) / (positions - 1) : 0);
+  }
+  return starts;
+}
+
+}  // namespace
+
+std::optional<RgbaPicture> sampleForJudging(const RgbaPicture& picture, uint64_t maxPixels) {
+  const uint32_t width = picture.width(), height = picture.height();
+  if (uint64_t{width} * height <= maxPixels) {
+    std::optional<RgbaPicture> copy = RgbaPicture::allocate(width, height);
+    if (!copy) return std::nullopt;
+    for (uint32_t y = 0; y < height; ++y) {
+      std::copy_n(picture.row(y), 4 * size_t{width}, copy->row(y));
+    }
+    return copy;
+  }
+  // Tiles of the side that makes the sample maxPixels pixels (64 for the usual size).
+  uint32_t side = kSmallestTileSide;
+  while (side < kTileSide && uint64_t{side + 1} * (side + 1) * kSampleTiles <= maxPixels) ++side;
+  const uint32_t tileWidth = std::min(side, width), tileHeight = std::min(side, height);
+  struct Tile {
+    uint32_t left, top;
+    uint64_t opaque;
+    CoarseColours colours;
+  };
+  auto tileAt = [&](uint32_t left, uint32_t top) {
+    Tile tile{left, top, 0, {}};
+    tile.colours = coarseColoursOf(picture, left, top, tileWidth, tileHeight, tile.opaque);
+    return tile;
+  };
+  // Half the tiles stand for the picture as a whole: those with the most opaque pixels among
+  // positions spread evenly across it, visited in a golden-ratio stride so that any first few
+  // lie far apart (among equals the earlier visited, so the choice is the same every run).
+  std::vector<Tile> spread;
+  for (uint32_t top : tileStarts(height, tileHeight, kTilePositions, false)) {
+    for (uint32_t left : tileStarts(width, tileWidth, kTilePositions, false)) {
+      spread.push_back(tileAt(left, top));
+    }
+  }
+  const size_t count = spread.size();
+  size_t stride = std::max<size_t>(1, static_cast<size_t>(count * 0.618));
+  while (std::gcd(stride, count) != 1) ++stride;
+  std::vector<Tile> tiles;
+  for (size_t i = 0; i < count; ++i) tiles.push_back(spread[(i * stride) % count]);
+  std::stable_sort(tiles.begin(), tiles.end(),
+                   [](const Tile& a, const Tile& b) { return a.opaque > b.opaque; });
+  tiles.resize(std::min<size_t>(tiles.size(), kSampleTiles / 2));
+  // The other half holds what those miss: each next tile the one, of a finer grid of
+  // overlapping positions, with the most colours no tile taken so far has. A small feature of
+  // its own hue is what a viewer reads first, and the judges must see it to keep it.
+  CoarseColours covered;
+  for (const Tile& tile : tiles) covered |= tile.colours;
+  std::vector<Tile> candidates;
+  for (uint32_t top : tileStarts(height, tileHeight, kCoveragePositions, true)) {
+    for (uint32_t left : tileStarts(width, tileWidth, kCoveragePositions, true)) {
+      candidates.push_back(tileAt(left, top));
+    }
+  }
+  while (tiles.size() < kSampleTiles && !candidates.empty()) {
+    size_t best = 0, bestNew = 0;
+    for (size_t i = 0; i < candidates.size(); ++i) {
+      const size_t fresh = (candidates[i].colours & ~covered).count();
+      if (fresh > bestNew) best = i, bestNew = fresh;
+    }
+    if (bestNew == 0) break;
+    covered |= candidates[best].colours;
+    tiles.push_back(candidates[best]);
+    candidates.erase(candidates.begin() + static_cast<ptrdiff_t>(best));
+  }
+  std::optional<RgbaPicture> sample =
+      RgbaPicture::allocate(tileWidth * static_cast<uint32_t>(tiles.size()), tileHeight);
+  if (!sample) return std::nullopt;
+  for (size_t i = 0; i < tiles.size(); ++i) {
+    for (uint32_t y = 0; y < tileHeight; ++y) {
+      std::copy_n(picture.row(tiles[i].top + y) + 4 * size_t{tiles[i].left}, 4 * size_t{tileWidth},
+                  sample->row(y) + 4 * i * tileWidth);
+    }
+  }
+  return sample;
+}
+
+}  // namespace quillpix
