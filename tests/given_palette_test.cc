@@ -201,7 +201,9 @@ TEST(ReadGivenPaletteTest, RefusesWhatHoldsNoPalette) {
     const Result<GivenPalette, GivenPaletteError> result = readGivenPalette(c.file);
     ASSERT_FALSE(result.ok());
     EXPECT_EQ(result.error().kind, c.error);
-    if (c.fileError) EXPECT_EQ(result.error().file.kind, *c.fileError);
+    if (c.fileError) {
+      EXPECT_EQ(result.error().file.kind, *c.fileError);
+    }
   }
   EXPECT_FALSE(pngErrorText(readGivenPalette(brokenPng).error().png).empty());
 }
