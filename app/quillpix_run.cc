@@ -7,7 +7,7 @@
 #include "convert/files.h"
 #include "convert/report.h"
 #include "palettes/palette_file.h"
-#include "vkm/vkm_writer.h"
+#include "vkm/vkm_file.h"
 
 namespace quillpix {
 namespace {

@@ -3,7 +3,7 @@
 #include "convert/given_palette.h"
 #include "convert/input.h"
 #include "reduce/reduction.h"
-#include "vkm/vkm_writer.h"
+#include "vkm/vkm_file.h"
 
 namespace quillpix {
 namespace {

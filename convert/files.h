@@ -14,7 +14,7 @@
 #include "convert/conversion.h"
 #include "image/colour.h"
 #include "palettes/palette_file.h"
-#include "vkm/vkm_writer.h"
+#include "vkm/vkm_file.h"
 
 namespace quillpix {
 

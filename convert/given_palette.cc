@@ -9,6 +9,7 @@
 #include "bmp/true_colour_rows.h"
 #include "png/png_codec.h"
 #include "png/png_image.h"
+#include "reduce/grid/level_grid.h"
 #include "vkm/colour_word.h"
 #include "vkm/vkm_reader.h"
 
@@ -42,7 +43,7 @@ ReadResult distinctColours(const RgbaPicture& picture, PaletteKind kind) {
     const uint8_t* pixel = picture.row(y);
     for (uint32_t x = 0; x < picture.width(); ++x, pixel += 4) {
       if (pixel[3] < kOpaqueAlpha) continue;
-      const uint32_t rgb = uint32_t{pixel[0]} << 16 | uint32_t{pixel[1]} << 8 | pixel[2];
+      const uint32_t rgb = colourKey(pixel);
       if (!seen.insert(rgb).second) continue;
       if (colours.size() == kMaxPaletteFileColours) {
         return refuse(GivenPaletteErrorKind::kTooManyColours);

@@ -4,7 +4,7 @@
 
 #include "tests/bmp_builder.h"
 #include "tests/test_support.h"
-#include "vkm/vkm_writer.h"
+#include "vkm/vkm_file.h"
 
 namespace quillpix {
 namespace {

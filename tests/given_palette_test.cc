@@ -17,7 +17,7 @@
 #include "tests/test_support.h"
 #include "vkm/colour_word.h"
 #include "vkm/vkm_reader.h"
-#include "vkm/vkm_writer.h"
+#include "vkm/vkm_file.h"
 
 namespace quillpix {
 namespace {

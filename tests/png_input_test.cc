@@ -7,7 +7,7 @@
 #include "png/png_codec.h"
 #include "tests/test_support.h"
 #include "vkm/colour_word.h"
-#include "vkm/vkm_writer.h"
+#include "vkm/vkm_file.h"
 
 namespace quillpix {
 namespace {

@@ -8,7 +8,7 @@
 #include "vkm/colour_word.h"
 #include "vkm/vkm_preview.h"
 #include "vkm/vkm_reader.h"
-#include "vkm/vkm_writer.h"
+#include "vkm/vkm_file.h"
 
 namespace quillpix {
 namespace {

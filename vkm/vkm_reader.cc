@@ -1,7 +1,7 @@
 #include "vkm/vkm_reader.h"
 
 #include "base/byte_order.h"
-#include "vkm/vkm_writer.h"
+#include "vkm/vkm_file.h"
 
 namespace quillpix {
 namespace {

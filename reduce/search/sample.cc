@@ -55,41 +55,47 @@ std::vector<uint32_t> tileStarts(uint32_t length, uint32_t tile, uint32_t count,
   return starts;
 }
 
-}  // namespace
+// A square of the picture and the colours it holds.
+struct Tile {
+  uint32_t left, top;
+  uint64_t opaque;
+  CoarseColours colours;
+};
 
-std::optional<RgbaPicture> sampleForJudging(const RgbaPicture& picture, uint64_t maxPixels) {
-  const uint32_t width = picture.width(), height = picture.height();
-  if (uint64_t{width} * height <= maxPixels) {
-    std::optional<RgbaPicture> copy = RgbaPicture::allocate(width, height);
-    if (!copy) return std::nullopt;
-    for (uint32_t y = 0; y < height; ++y) {
-      std::copy_n(picture.row(y), 4 * size_t{width}, copy->row(y));
+// Finds tiles of one size on a picture.
+class TileFinder {
+ public:
+  TileFinder(const RgbaPicture& picture, uint32_t side)
+      : picture_(picture),
+        width_(std::min(side, picture.width())),
+        height_(std::min(side, picture.height())) {}
+
+  uint32_t width() const { return width_; }
+  uint32_t height() const { return height_; }
+
+  // Tiles at `count` positions per axis; with `overlapping`, at as many as asked.
+  std::vector<Tile> grid(uint32_t count, bool overlapping) const {
+    std::vector<Tile> tiles;
+    for (uint32_t top : tileStarts(picture_.height(), height_, count, overlapping)) {
+      for (uint32_t left : tileStarts(picture_.width(), width_, count, overlapping)) {
+        Tile tile{left, top, 0, {}};
+        tile.colours = coarseColoursOf(picture_, left, top, width_, height_, tile.opaque);
+        tiles.push_back(tile);
+      }
     }
-    return copy;
+    return tiles;
   }
-  // Tiles of the side that makes the sample maxPixels pixels (64 for the usual size).
-  uint32_t side = kSmallestTileSide;
-  while (side < kTileSide && uint64_t{side + 1} * (side + 1) * kSampleTiles <= maxPixels) ++side;
-  const uint32_t tileWidth = std::min(side, width), tileHeight = std::min(side, height);
-  struct Tile {
-    uint32_t left, top;
-    uint64_t opaque;
-    CoarseColours colours;
-  };
-  auto tileAt = [&](uint32_t left, uint32_t top) {
-    Tile tile{left, top, 0, {}};
-    tile.colours = coarseColoursOf(picture, left, top, tileWidth, tileHeight, tile.opaque);
-    return tile;
-  };
-  // Half the tiles stand for the picture as a whole: those with the most opaque pixels among
-  // positions spread evenly across it, visited in a golden-ratio stride so that any first few
-  // lie far apart (among equals the earlier visited, so the choice is the same every run).
-  std::vector<Tile> spread;
-  for (uint32_t top : tileStarts(height, tileHeight, kTilePositions, false)) {
-    for (uint32_t left : tileStarts(width, tileWidth, kTilePositions, false)) {
-      spread.push_back(tileAt(left, top));
-    }
-  }
+
+ private:
+  const RgbaPicture& picture_;
+  uint32_t width_, height_;
+};
+
+// Half the tiles stand for the picture as a whole: those with the most opaque pixels among
+// positions spread evenly across it, visited in a golden-ratio stride so that any first few
+// lie far apart (among equals the earlier visited, so the choice is the same every run).
+std::vector<Tile> spreadTiles(const TileFinder& finder) {
+  const std::vector<Tile> spread = finder.grid(kTilePositions, false);
   const size_t count = spread.size();
   size_t stride = std::max<size_t>(1, static_cast<size_t>(count * 0.618));
   while (std::gcd(stride, count) != 1) ++stride;
@@ -98,17 +104,16 @@ std::optional<RgbaPicture> sampleForJudging(const RgbaPicture& picture, uint64_t
   std::stable_sort(tiles.begin(), tiles.end(),
                    [](const Tile& a, const Tile& b) { return a.opaque > b.opaque; });
   tiles.resize(std::min<size_t>(tiles.size(), kSampleTiles / 2));
-  // The other half holds what those miss: each next tile the one, of a finer grid of
-  // overlapping positions, with the most colours no tile taken so far has. A small feature of
-  // its own hue is what a viewer reads first, and the judges must see it to keep it.
+  return tiles;
+}
+
+// The other half holds what those miss: each next tile the one, of a finer grid of overlapping
+// positions, with the most colours no tile taken so far has. A small feature of its own hue is
+// what a viewer reads first, and the judges must see it to keep it.
+void addCoveringTiles(const TileFinder& finder, std::vector<Tile>& tiles) {
   CoarseColours covered;
   for (const Tile& tile : tiles) covered |= tile.colours;
-  std::vector<Tile> candidates;
-  for (uint32_t top : tileStarts(height, tileHeight, kCoveragePositions, true)) {
-    for (uint32_t left : tileStarts(width, tileWidth, kCoveragePositions, true)) {
-      candidates.push_back(tileAt(left, top));
-    }
-  }
+  std::vector<Tile> candidates = finder.grid(kCoveragePositions, true);
   while (tiles.size() < kSampleTiles && !candidates.empty()) {
     size_t best = 0, bestNew = 0;
     for (size_t i = 0; i < candidates.size(); ++i) {
@@ -120,6 +125,28 @@ std::optional<RgbaPicture> sampleForJudging(const RgbaPicture& picture, uint64_t
     tiles.push_back(candidates[best]);
     candidates.erase(candidates.begin() + static_cast<ptrdiff_t>(best));
   }
+}
+
+std::optional<RgbaPicture> copyOf(const RgbaPicture& picture) {
+  std::optional<RgbaPicture> copy = RgbaPicture::allocate(picture.width(), picture.height());
+  if (!copy) return std::nullopt;
+  for (uint32_t y = 0; y < picture.height(); ++y) {
+    std::copy_n(picture.row(y), 4 * size_t{picture.width()}, copy->row(y));
+  }
+  return copy;
+}
+
+}  // namespace
+
+std::optional<RgbaPicture> sampleForJudging(const RgbaPicture& picture, uint64_t maxPixels) {
+  if (uint64_t{picture.width()} * picture.height() <= maxPixels) return copyOf(picture);
+  // Tiles of the side that makes the sample maxPixels pixels (64 for the usual size).
+  uint32_t side = kSmallestTileSide;
+  while (side < kTileSide && uint64_t{side + 1} * (side + 1) * kSampleTiles <= maxPixels) ++side;
+  const TileFinder finder(picture, side);
+  std::vector<Tile> tiles = spreadTiles(finder);
+  addCoveringTiles(finder, tiles);
+  const uint32_t tileWidth = finder.width(), tileHeight = finder.height();
   std::optional<RgbaPicture> sample =
       RgbaPicture::allocate(tileWidth * static_cast<uint32_t>(tiles.size()), tileHeight);
   if (!sample) return std::nullopt;

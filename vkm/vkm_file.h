@@ -1,7 +1,7 @@
 // Naming and encoding the VKM v3 output file. The file layout is described field by field in
 // docs/vkm-format.md.
-#ifndef QUILLPIX_VKM_VKM_WRITER_H_
-#define QUILLPIX_VKM_VKM_WRITER_H_
+#ifndef QUILLPIX_VKM_VKM_FILE_H_
+#define QUILLPIX_VKM_VKM_FILE_H_
 
 #include <array>
 #include <cstdint>
@@ -48,4 +48,4 @@ std::vector<uint8_t> joinParts(std::span<const std::span<const uint8_t>> parts);
 
 }  // namespace quillpix
 
-#endif  // QUILLPIX_VKM_VKM_WRITER_H_
+#endif  // QUILLPIX_VKM_VKM_FILE_H_

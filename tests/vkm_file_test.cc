@@ -1,4 +1,4 @@
-#include "vkm/vkm_writer.h"
+#include "vkm/vkm_file.h"
 
 #include <signal.h>
 #include <sys/resource.h>
