@@ -13,7 +13,7 @@
 
 #include "convert/settings.h"
 #include "palettes/palette_file.h"
-#include "reduce/reduction.h"
+#include "reduce/search/reduction.h"
 
 namespace quillpix {
 

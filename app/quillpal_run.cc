@@ -13,7 +13,7 @@
 #include "convert/report.h"
 #include "palettes/palette_file.h"
 #include "reduce/grid/level_grid.h"
-#include "reduce/shared_palette.h"
+#include "reduce/search/shared_palette.h"
 #include "vkm/colour_word.h"
 
 namespace quillpix {

@@ -2,7 +2,7 @@
 
 #include "convert/given_palette.h"
 #include "convert/input.h"
-#include "reduce/reduction.h"
+#include "reduce/search/reduction.h"
 #include "vkm/vkm_file.h"
 
 namespace quillpix {

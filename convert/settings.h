@@ -8,7 +8,7 @@
 #include <string>
 
 #include "palettes/palette_file.h"
-#include "reduce/reduction.h"
+#include "reduce/search/reduction.h"
 
 namespace quillpix {
 

@@ -78,7 +78,7 @@ TEST(LayoutRuleTest, FloorsAndRooms) {
       {"reduce/dither.h", "png/png_codec.h", false},
       {"reduce/dither.h", "image/colour.h", true},
       {"convert/conversion.cc", "png/png_image.h", true},
-      {"convert/conversion.cc", "reduce/reduction.h", true},
+      {"convert/conversion.cc", "reduce/search/reduction.h", true},
       {"convert/conversion.cc", "app/run.h", false},
       {"app/run.cc", "convert/report.h", true},
       {"vkm/vkm_reader.h", "tests/test_support.h", false},

@@ -16,7 +16,7 @@
 #include "convert/given_palette.h"
 #include "convert/report.h"
 #include "png/png_codec.h"
-#include "reduce/shared_palette.h"
+#include "reduce/search/shared_palette.h"
 
 namespace quillpix::fuzzing {
 

@@ -1,8 +1,8 @@
 // One palette for a set of pictures shown together. Every picture counts alike, whatever its
 // size, and candidates are judged by the mean of the pictures' errors and by the worst, so that
 // a small sprite's few colours are not drowned by a large background.
-#ifndef QUILLPIX_REDUCE_SHARED_PALETTE_H_
-#define QUILLPIX_REDUCE_SHARED_PALETTE_H_
+#ifndef QUILLPIX_REDUCE_SEARCH_SHARED_PALETTE_H_
+#define QUILLPIX_REDUCE_SEARCH_SHARED_PALETTE_H_
 
 #include <cstdint>
 #include <optional>
@@ -13,7 +13,7 @@
 #include "image/colour.h"
 #include "reduce/grid/histogram.h"
 #include "reduce/map/mapping.h"
-#include "reduce/reduction.h"
+#include "reduce/search/reduction.h"
 #include "vkm/colour_word.h"
 
 namespace quillpix {
@@ -51,4 +51,4 @@ Result<SharedPalette, ReductionError> buildSharedPalette(std::span<SetPicture> p
 
 }  // namespace quillpix
 
-#endif  // QUILLPIX_REDUCE_SHARED_PALETTE_H_
+#endif  // QUILLPIX_REDUCE_SEARCH_SHARED_PALETTE_H_

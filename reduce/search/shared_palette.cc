@@ -1,4 +1,4 @@
-#include "reduce/shared_palette.h"
+#include "reduce/search/shared_palette.h"
 
 #include <algorithm>
 #include <memory>

@@ -1,7 +1,7 @@
 // Colour reduction as the run asks for it: a palette of at most N of the target's colours built
 // for a picture, or a palette given with it, and the picture's pixels put onto it.
-#ifndef QUILLPIX_REDUCE_REDUCTION_H_
-#define QUILLPIX_REDUCE_REDUCTION_H_
+#ifndef QUILLPIX_REDUCE_SEARCH_REDUCTION_H_
+#define QUILLPIX_REDUCE_SEARCH_REDUCTION_H_
 
 #include <cstdint>
 #include <span>
@@ -71,4 +71,4 @@ Result<std::vector<ColourLevels>, ReductionError> choosePaletteBeside(
 
 }  // namespace quillpix
 
-#endif  // QUILLPIX_REDUCE_REDUCTION_H_
+#endif  // QUILLPIX_REDUCE_SEARCH_REDUCTION_H_

@@ -1,4 +1,4 @@
-#include "reduce/reduction.h"
+#include "reduce/search/reduction.h"
 
 #include <algorithm>
 #include <optional>
