@@ -17,12 +17,16 @@ namespace fs = std::filesystem;
 // The floor of each folder, lowest first (docs/layout.md). The format rooms share floor 3.
 constexpr int kFormatRooms = 3;
 const std::map<std::string, int> kFloors = {
-    {"base", 1},     {"image", 2},  {"bmp", 3},     {"png", 3}, {"vkm", 3},
-    {"palettes", 3}, {"reduce", 4}, {"convert", 5}, {"app", 6},
+    {"base", 1},     {"image", 2},  {"bmp", 3},     {"png", 3},     {"vkm", 3},
+    {"palettes", 3}, {"reduce", 4}, {"prepare", 5}, {"convert", 6}, {"app", 7},
 };
 
 // Colour reduction knows no file format: of the format rooms it sees only the target's colours.
 const char kReductionMaySee[] = "vkm/colour_word.h";
+
+// Preparing a picture knows no file format and, of colour reduction, uses only the colour
+// spaces (which are to get a room of their own).
+const char kPreparationMaySee[] = "reduce/colour_space.h";
 
 // libpng is spoken to in one place.
 const char kOnlyPngUnit[] = "png/png_codec.cc";
@@ -52,6 +56,10 @@ std::optional<std::string> brokenRule(const std::string& file, const std::string
   if (from == "reduce" && target == kFormatRooms && included != kReductionMaySee) {
     return "reduce/ knows no file format: of the format rooms it includes only " +
            std::string(kReductionMaySee);
+  }
+  if (from == "prepare" && target >= kFormatRooms && included != kPreparationMaySee) {
+    return "prepare/ knows no file format and of reduce/ includes only " +
+           std::string(kPreparationMaySee);
   }
   return std::nullopt;
 }
@@ -83,6 +91,14 @@ TEST(LayoutRuleTest, FloorsAndRooms) {
       {"vkm/vkm_reader.h", "tests/test_support.h", false},
       {"tests/corpus_test.cc", "convert/report.h", true},
       {"bench/quality.cc", "reduce/eye_error.h", true},
+      {"prepare/resample.cc", "reduce/colour_space.h", true},
+      {"prepare/resample.cc", "image/colour.h", true},
+      {"prepare/resample.cc", "reduce/palette_search.h", false},
+      {"prepare/resample.cc", "png/png_codec.h", false},
+      {"prepare/resample.cc", "vkm/colour_word.h", false},
+      {"prepare/resample.cc", "convert/conversion.h", false},
+      {"convert/conversion.cc", "prepare/resample.h", true},
+      {"app/prepare_arguments.cc", "prepare/size_plan.h", true},
   };
   for (const Case& c : cases) {
     const std::optional<std::string> broken = brokenRule(c.file, c.included);
