@@ -7,16 +7,73 @@
 #include <string>
 #include <vector>
 
+#include "prepare/placement.h"
+#include "prepare/resample.h"
 #include "prepare/size_plan.h"
 
 namespace quillpix {
 namespace {
+
+struct Pixel {
+  uint8_t red = 0, green = 0, blue = 0, alpha = 255;
+  bool operator==(const Pixel&) const = default;
+};
+
+void PrintTo(const Pixel& p, std::ostream* os) {
+  *os << "(" << int(p.red) << "," << int(p.green) << "," << int(p.blue) << "," << int(p.alpha)
+      << ")";
+}
+
+// A picture of `width` columns from its pixels, top row first.
+RgbaPicture pictureOf(uint32_t width, const std::vector<Pixel>& pixels) {
+  const uint32_t height = static_cast<uint32_t>(pixels.size() / width);
+  std::optional<RgbaPicture> picture = RgbaPicture::allocate(width, height);
+  for (uint32_t y = 0; y < height; ++y) {
+    for (uint32_t x = 0; x < width; ++x) {
+      const Pixel& p = pixels[y * width + x];
+      uint8_t* out = picture->row(y) + 4 * x;
+      out[0] = p.red, out[1] = p.green, out[2] = p.blue, out[3] = p.alpha;
+    }
+  }
+  return std::move(*picture);
+}
+
+Pixel pixelAt(const RgbaPicture& picture, uint32_t x, uint32_t y) {
+  const uint8_t* p = picture.row(y) + 4 * x;
+  return {p[0], p[1], p[2], p[3]};
+}
+
+std::vector<Pixel> pixelsOf(const RgbaPicture& picture) {
+  std::vector<Pixel> pixels;
+  for (uint32_t y = 0; y < picture.height(); ++y) {
+    for (uint32_t x = 0; x < picture.width(); ++x) pixels.push_back(pixelAt(picture, x, y));
+  }
+  return pixels;
+}
+
+// A picture of `width` x `height` of one colour.
+RgbaPicture flat(uint32_t width, uint32_t height, Pixel colour) {
+  return pictureOf(width, std::vector<Pixel>(size_t{width} * height, colour));
+}
+
+// The plan's output of `input`; a failed allocation fails the test.
+RgbaPicture resized(const RgbaPicture& input, const SizeSettings& settings) {
+  const SizePlan plan = planSize(input.width(), input.height(), settings);
+  std::optional<RgbaPicture> output = sizePicture(input, plan, settings.filter, settings.border);
+  EXPECT_TRUE(output.has_value());
+  return output ? std::move(*output) : flat(1, 1, {});
+}
 
 SizeSettings sized(uint32_t width, uint32_t height, Fit fit, PixelAspect aspect = {}) {
   SizeSettings settings;
   settings.size = PixelSize{width, height};
   settings.fit = fit;
   settings.pixelAspect = aspect;
+  return settings;
+}
+
+SizeSettings filtered(Filter filter, SizeSettings settings) {
+  settings.filter = filter;
   return settings;
 }
 
@@ -243,6 +300,223 @@ TEST(SizePlanTest, CropMustLieInsideThePicture) {
   for (const Case& c : cases) {
     EXPECT_EQ(cropFits(c.crop, 40, 30), c.fits)
         << c.crop.x << "," << c.crop.y << "," << c.crop.width << "," << c.crop.height;
+  }
+}
+
+// Distinct colours, some of them partly transparent.
+Pixel tone(int i) {
+  return {static_cast<uint8_t>(20 * i + 5), static_cast<uint8_t>(250 - 30 * i),
+          static_cast<uint8_t>(60 + 40 * (i % 4)), static_cast<uint8_t>(i % 3 == 2 ? 128 : 255)};
+}
+
+TEST(ResampleTest, NearestGivesTheRepeatedOrSampledPixels) {
+  const Pixel a = tone(0), b = tone(1), c = tone(2), d = tone(3), e = tone(4), f = tone(5);
+  const Pixel border{16, 32, 48, 255};
+  SizeSettings bordered = sized(2, 4, Fit::kContain);
+  bordered.border = Rgb8{16, 32, 48};
+  struct Case {
+    const char* name;
+    RgbaPicture input;
+    SizeSettings settings;
+    uint32_t width;
+    std::vector<Pixel> expected;
+  };
+  const Case cases[] = {
+      {"stretch x2",
+       pictureOf(3, {a, b, c, d, e, f}),
+       sized(6, 4, Fit::kStretch),
+       6,
+       {a, a, b, b, c, c, a, a, b, b, c, c, d, d, e, e, f, f, d, d, e, e, f, f}},
+      {"x3 across only", pictureOf(2, {a, b}), sized(6, 1, Fit::kStretch), 6, {a, a, a, b, b, b}},
+      {"halving takes the pixel right of and below each centre",
+       pictureOf(4, {a, b, c, d, e, f, a, b, c, d, e, f, a, b, c, d}),
+       sized(2, 2, Fit::kStretch),
+       2,
+       {f, b, b, d}},
+      {"a third takes the middle pixel",
+       pictureOf(6, {a, b, c, d, e, f, f, e, d, c, b, a, a, a, a, b, b, b}),
+       sized(2, 1, Fit::kStretch),
+       2,
+       {e, b}},
+      {"cover cuts the sides evenly",
+       pictureOf(6, {a, b, c, d, e, f, f, e, d, c, b, a}),
+       sized(2, 2, Fit::kCover),
+       2,
+       {c, d, d, c}},
+      {"contain puts the odd border row at the bottom",
+       pictureOf(2, {a, b}),
+       bordered,
+       2,
+       {border, border, a, b, border, border, border, border}},
+      {"crop then x2",
+       pictureOf(3, {a, b, c}),
+       cropped({1, 0, 1, 1}, sized(2, 2, Fit::kStretch)),
+       2,
+       {b, b, b, b}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const RgbaPicture output = resized(c.input, filtered(Filter::kNearest, c.settings));
+    EXPECT_EQ(output.width(), c.width);
+    EXPECT_EQ(pixelsOf(output), c.expected);
+  }
+}
+
+TEST(ResampleTest, ExactWhereTheArithmeticIsExact) {
+  const Pixel a = tone(0), b = tone(1), c = tone(2), d = tone(3);
+  const Pixel half{90, 160, 30, 128};
+  struct Case {
+    const char* name;
+    Filter filter;
+    RgbaPicture input;
+    SizeSettings settings;
+    std::vector<Pixel> expected;
+  };
+  const Case cases[] = {
+      {"box x2 stays inside each pixel",
+       Filter::kBox,
+       pictureOf(2, {a, b, c, d}),
+       sized(4, 4, Fit::kStretch),
+       {a, a, b, b, a, a, b, b, c, c, d, d, c, c, d, d}},
+      {"box halving a flat part",
+       Filter::kBox,
+       flat(4, 2, half),
+       sized(2, 1, Fit::kStretch),
+       {half, half}},
+      {"lanczos at scale 1 copies, down flat columns",
+       Filter::kLanczos,
+       pictureOf(3, {a, b, c, a, b, c}),
+       sized(3, 5, Fit::kStretch),
+       {a, b, c, a, b, c, a, b, c, a, b, c, a, b, c}},
+      {"lanczos keeps a flat colour, enlarging", Filter::kLanczos, flat(3, 2, half),
+       sized(7, 5, Fit::kStretch), std::vector<Pixel>(35, half)},
+      {"lanczos keeps a flat colour, shrinking", Filter::kLanczos, flat(13, 11, b),
+       sized(3, 2, Fit::kStretch), std::vector<Pixel>(6, b)},
+      {"lanczos within the crop only", Filter::kLanczos,
+       pictureOf(6, {a, a, b, b, a, a, a, a, b, b, a, a}),
+       cropped({2, 0, 2, 2}, sized(3, 3, Fit::kStretch)), std::vector<Pixel>(9, b)},
+      {"box within the crop only",
+       Filter::kBox,
+       pictureOf(4, {a, b, b, a}),
+       cropped({1, 0, 2, 1}, sized(3, 1, Fit::kStretch)),
+       {b, b, b}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(pixelsOf(resized(c.input, filtered(c.filter, c.settings))), c.expected);
+  }
+}
+
+// Black and white columns average to the grey of half the light (188), not the middle code 128.
+TEST(ResampleTest, AveragesInLinearLight) {
+  std::vector<Pixel> stripes;
+  for (int i = 0; i < 32 * 4; ++i) {
+    const uint8_t v = i % 2 ? 255 : 0;
+    stripes.push_back({v, v, v, 255});
+  }
+  const RgbaPicture input = pictureOf(32, stripes);
+  for (Filter filter : {Filter::kBox, Filter::kLanczos}) {
+    const RgbaPicture output = resized(input, filtered(filter, sized(16, 4, Fit::kStretch)));
+    for (uint32_t x = 3; x < 13; ++x) {  // Lanczos's reach, 6 pixels, lies inside the picture
+      EXPECT_EQ(pixelAt(output, x, 2), (Pixel{188, 188, 188, 255})) << int(filter) << " " << x;
+    }
+  }
+}
+
+// A 16 x 16 sprite: an 8 x 8 opaque block at 4, 4 on transparent pixels whose colour is a
+// green that must never show. The block is one colour, or red on the left and blue on the right.
+RgbaPicture sprite(bool twoColours) {
+  std::vector<Pixel> pixels(16 * 16, Pixel{0, 255, 0, 0});
+  for (uint32_t y = 4; y < 12; ++y) {
+    for (uint32_t x = 4; x < 12; ++x) {
+      pixels[y * 16 + x] = !twoColours ? Pixel{200, 40, 90, 255}
+                           : x < 8     ? Pixel{255, 0, 0, 255}
+                                       : Pixel{0, 0, 255, 255};
+    }
+  }
+  return pictureOf(16, pixels);
+}
+
+// How many output pixels (x, y) lies outside the square [begin, end)^2; 0 inside.
+uint32_t distanceOutside(uint32_t x, uint32_t y, uint32_t begin, uint32_t end) {
+  auto along = [&](uint32_t v) { return v < begin ? begin - v : v >= end ? v - end + 1 : 0; };
+  return std::max(along(x), along(y));
+}
+
+// Scaled x2 and x0.5, a sprite keeps clean edges with every filter: the transparent pixels'
+// colour never bleeds in, what shows as opaque is exactly the scaled block, and beyond the one
+// pixel of its soft edge there is no halo: nothing at all from box and nearest, and from
+// Lanczos only the ripple of its second lobe, some 3 % of the step.
+TEST(ResampleTest, TransparencyThroughEveryFilter) {
+  struct Case {
+    Filter filter;
+    uint32_t side;  // of the output: 32 or 8
+    uint8_t mostAlphaBeyondTheEdge;
+  };
+  const Case cases[] = {
+      {Filter::kNearest, 32, 0}, {Filter::kNearest, 8, 0},   {Filter::kBox, 32, 0},
+      {Filter::kBox, 8, 0},      {Filter::kLanczos, 32, 10}, {Filter::kLanczos, 8, 10},
+  };
+  for (const Case& c : cases) {
+    for (bool twoColours : {false, true}) {
+      SCOPED_TRACE(::testing::Message() << "filter " << int(c.filter) << ", " << c.side << " x "
+                                        << c.side << (twoColours ? ", two colours" : ""));
+      const RgbaPicture output =
+          resized(sprite(twoColours), filtered(c.filter, sized(c.side, c.side, Fit::kStretch)));
+      const uint32_t blockBegin = c.side / 4, blockEnd = 3 * c.side / 4;
+      for (uint32_t y = 0; y < c.side; ++y) {
+        for (uint32_t x = 0; x < c.side; ++x) {
+          const Pixel p = pixelAt(output, x, y);
+          const uint32_t outside = distanceOutside(x, y, blockBegin, blockEnd);
+          EXPECT_EQ(p.alpha >= kOpaqueAlpha, outside == 0) << x << "," << y;
+          if (outside > 1) {
+            EXPECT_LE(p.alpha, c.mostAlphaBeyondTheEdge) << x << "," << y;
+          }
+          if (p.alpha == 0) continue;  // what does not show may keep any colour
+          if (twoColours) {
+            EXPECT_EQ(p.green, 0) << x << "," << y;
+          } else {
+            EXPECT_NEAR(p.red, 200, 1) << x << "," << y;
+            EXPECT_NEAR(p.green, 40, 1) << x << "," << y;
+            EXPECT_NEAR(p.blue, 90, 1) << x << "," << y;
+          }
+        }
+      }
+    }
+  }
+}
+
+// A palette picture's indices sized with the nearest filter: the same pixels as a true-colour
+// picture would get, and no index but the picture's own and the border's.
+TEST(SizeIndicesTest, KeepsTheIndices) {
+  SizeSettings bordered = sized(2, 4, Fit::kContain);
+  struct Case {
+    const char* name;
+    uint32_t width;
+    std::vector<uint8_t> indices;
+    SizeSettings settings;
+    std::vector<uint8_t> expected;
+  };
+  const Case cases[] = {
+      {"stretch x2", 3, {0, 1, 2, 3, 4, 5}, sized(6, 4, Fit::kStretch), {0, 0, 1, 1, 2, 2, 0, 0,
+                                                                         1, 1, 2, 2, 3, 3, 4, 4,
+                                                                         5, 5, 3, 3, 4, 4, 5, 5}},
+      {"five from three", 3, {7, 8, 9}, sized(5, 1, Fit::kStretch), {7, 7, 8, 9, 9}},
+      {"cover cuts the sides evenly",
+       6,
+       {0, 1, 2, 3, 4, 5, 5, 4, 3, 2, 1, 0},
+       sized(2, 2, Fit::kCover),
+       {2, 3, 3, 2}},
+      {"contain's border index", 2, {1, 2}, bordered, {9, 9, 1, 2, 9, 9, 9, 9}},
+      {"crop alone", 3, {0, 1, 2, 3, 4, 5}, cropped({1, 0, 2, 2}), {1, 2, 4, 5}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const uint32_t height = static_cast<uint32_t>(c.indices.size() / c.width);
+    const SizePlan plan = planSize(c.width, height, c.settings);
+    const std::optional<ByteBuffer> output = sizeIndices(c.indices, c.width, plan, 9);
+    ASSERT_TRUE(output.has_value());
+    EXPECT_EQ(std::vector<uint8_t>(output->data(), output->data() + output->size()), c.expected);
   }
 }
 
