@@ -2,14 +2,19 @@
 // filter, palette pictures' indices, adjustments and the switches' values and error lines.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "prepare/adjustments.h"
 #include "prepare/placement.h"
+#include "prepare/preparation.h"
 #include "prepare/resample.h"
 #include "prepare/size_plan.h"
+#include "reduce/colour_space.h"
 
 namespace quillpix {
 namespace {
@@ -518,6 +523,192 @@ TEST(SizeIndicesTest, KeepsTheIndices) {
     ASSERT_TRUE(output.has_value());
     EXPECT_EQ(std::vector<uint8_t>(output->data(), output->data() + output->size()), c.expected);
   }
+}
+
+OkLab labOf(Rgb8 c) {
+  return toOkLab(toLinear(c.red, c.green, c.blue));
+}
+
+float chromaOf(const OkLab& c) {
+  return std::hypot(c.a, c.b);
+}
+
+// The difference of two hue angles, in radians, 0 to pi.
+float hueDifference(const OkLab& x, const OkLab& y) {
+  const float d = std::fabs(std::atan2(x.b, x.a) - std::atan2(y.b, y.a));
+  return std::min(d, 2 * std::numbers::pi_v<float> - d);
+}
+
+Adjustments adjusted(int brightness, int contrast, int saturation, double gamma) {
+  return {brightness, contrast, saturation, gamma};
+}
+
+// Each adjustment moves lightness and chroma the way it says, and no colour's hue turns, even
+// where the result had to be brought back into the gamut.
+TEST(AdjustmentsTest, DirectionsAndHues) {
+  const Rgb8 colours[] = {{200, 40, 40},  {230, 140, 30},  {150, 200, 60}, {40, 60, 200},
+                          {140, 50, 170}, {220, 170, 140}, {20, 70, 70},   {128, 128, 128},
+                          {0, 0, 0},      {255, 255, 255}};
+  using Check = std::function<void(const OkLab& before, const OkLab& after, Rgb8 out)>;
+  const float kStep = 0.01f;  // of lightness or chroma: far beyond 8-bit rounding
+  struct Case {
+    const char* name;
+    Adjustments adjustments;
+    Check check;
+  };
+  const Case cases[] = {
+      {"brightness up", adjusted(40, 0, 100, 1),
+       [&](const OkLab& b, const OkLab& a, Rgb8) {
+         if (b.l < 0.99f) {
+           EXPECT_GT(a.l, b.l + kStep);
+         }
+       }},
+      {"brightness down", adjusted(-40, 0, 100, 1),
+       [&](const OkLab& b, const OkLab& a, Rgb8) {
+         if (b.l > 0.01f) {
+           EXPECT_LT(a.l, b.l - kStep);
+         }
+       }},
+      {"brightness 100 is white", adjusted(100, 0, 100, 1),
+       [](const OkLab&, const OkLab&, Rgb8 out) {
+         EXPECT_EQ(out, (Rgb8{255, 255, 255}));
+       }},
+      {"brightness -100 is black", adjusted(-100, 0, 100, 1),
+       [](const OkLab&, const OkLab&, Rgb8 out) {
+         EXPECT_EQ(out, (Rgb8{0, 0, 0}));
+       }},
+      {"contrast up spreads lightness from the middle", adjusted(0, 50, 100, 1),
+       [&](const OkLab& b, const OkLab& a, Rgb8) {
+         if (b.l > 0.55f && b.l < 0.99f) {
+           EXPECT_GT(a.l, b.l + kStep);
+         }
+         if (b.l < 0.45f && b.l > 0.01f) {
+           EXPECT_LT(a.l, b.l - kStep);
+         }
+       }},
+      {"contrast -100 leaves the middle lightness", adjusted(0, -100, 100, 1),
+       [](const OkLab&, const OkLab& a, Rgb8) { EXPECT_NEAR(a.l, 0.5f, 0.005f); }},
+      {"saturation 0 gives greys", adjusted(0, 0, 0, 1),
+       [&](const OkLab& b, const OkLab& a, Rgb8 out) {
+         EXPECT_EQ(out.red, out.green);
+         EXPECT_EQ(out.green, out.blue);
+         EXPECT_NEAR(a.l, b.l, 0.005f);
+       }},
+      {"saturation 200 raises chroma (a little at the gamut's edge)", adjusted(0, 0, 200, 1),
+       [&](const OkLab& b, const OkLab& a, Rgb8) {
+         if (chromaOf(b) > 0.02f) {
+           EXPECT_GT(chromaOf(a), chromaOf(b));
+         }
+         EXPECT_NEAR(a.l, b.l, 0.005f);
+       }},
+      {"saturation 400 stays in the gamut without turning", adjusted(0, 0, 400, 1),
+       [&](const OkLab& b, const OkLab& a, Rgb8) { EXPECT_GE(chromaOf(a), chromaOf(b) - 0.005f); }},
+      {"gamma 2 lifts the middle tones", adjusted(0, 0, 100, 2),
+       [&](const OkLab& b, const OkLab& a, Rgb8) {
+         if (b.l > 0.01f && b.l < 0.99f) {
+           EXPECT_GT(a.l, b.l + kStep);
+         }
+         if (b.l <= 0.01f || b.l >= 0.99f) {
+           EXPECT_NEAR(a.l, b.l, 0.005f);
+         }
+       }},
+      {"gamma 0.5 lowers them", adjusted(0, 0, 100, 0.5),
+       [&](const OkLab& b, const OkLab& a, Rgb8) {
+         if (b.l > 0.01f && b.l < 0.99f) {
+           EXPECT_LT(a.l, b.l - kStep);
+         }
+       }},
+      {"all together", adjusted(20, 30, 150, 1.3), [](const OkLab&, const OkLab&, Rgb8) {}},
+  };
+  for (const Case& c : cases) {
+    for (const Rgb8& colour : colours) {
+      SCOPED_TRACE(::testing::Message() << c.name << ": " << int(colour.red) << ","
+                                        << int(colour.green) << "," << int(colour.blue));
+      const Rgb8 out = adjustColour(colour, c.adjustments);
+      const OkLab before = labOf(colour), after = labOf(out);
+      c.check(before, after, out);
+      if (chromaOf(before) > 0.03f && chromaOf(after) > 0.03f) {
+        EXPECT_LT(hueDifference(before, after), 0.05f);  // 3 degrees: 8-bit rounding
+      }
+    }
+  }
+}
+
+// Off, the adjustments leave every byte as it was; on, they leave alpha alone and change each
+// pixel as adjustColour does.
+TEST(AdjustmentsTest, PicturesByteForByte) {
+  const std::vector<Pixel> pixels = {tone(0), tone(1), tone(2), tone(3), tone(4), {1, 2, 3, 0}};
+  RgbaPicture untouched = pictureOf(3, pixels);
+  adjustPicture(untouched, Adjustments{});
+  EXPECT_EQ(pixelsOf(untouched), pixels);
+
+  const Adjustments warmer = adjusted(10, 20, 130, 1.2);
+  RgbaPicture changed = pictureOf(3, pixels);
+  adjustPicture(changed, warmer);
+  for (size_t i = 0; i < pixels.size(); ++i) {
+    const Rgb8 expected = adjustColour({pixels[i].red, pixels[i].green, pixels[i].blue}, warmer);
+    EXPECT_EQ(pixelsOf(changed)[i],
+              (Pixel{expected.red, expected.green, expected.blue, pixels[i].alpha}))
+        << i;
+  }
+}
+
+PrepareSettings preparing(SizeSettings sizing, Adjustments adjustments = {}) {
+  return {sizing, adjustments};
+}
+
+TEST(PreparationTest, WhatChangesPicturesAndWhatKeepsIndices) {
+  SizeSettings containAlone;
+  containAlone.fit = Fit::kContain;
+  containAlone.border = Rgb8{1, 2, 3};
+  struct Case {
+    const char* name;
+    PrepareSettings settings;
+    bool changesNothing, keepsIndices;
+  };
+  const Case cases[] = {
+      {"defaults", {}, true, true},
+      {"fit and border without a size", preparing(containAlone), true, true},
+      {"square pixels", preparing(aspectOnly({2, 2})), true, true},
+      {"crop, any filter", preparing(filtered(Filter::kBox, cropped({0, 0, 1, 1}))), false, true},
+      {"size with the default filter", preparing(sized(8, 8, Fit::kCover)), false, false},
+      {"size with nearest", preparing(filtered(Filter::kNearest, sized(8, 8, Fit::kCover))), false,
+       true},
+      {"pixel aspect with box", preparing(filtered(Filter::kBox, aspectOnly({5, 6}))), false,
+       false},
+      {"pixel aspect with nearest", preparing(filtered(Filter::kNearest, aspectOnly({5, 6}))),
+       false, true},
+      {"an adjustment", preparing({}, adjusted(0, 0, 100, 1.5)), false, false},
+      {"an adjustment with nearest",
+       preparing(filtered(Filter::kNearest, sized(8, 8, Fit::kCover)), adjusted(10, 0, 100, 1)),
+       false, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(changesNothing(c.settings), c.changesNothing) << c.name;
+    EXPECT_EQ(keepsIndices(c.settings), c.keepsIndices) << c.name;
+  }
+}
+
+// Crop, then size, then adjust: the two middle pixels of each row, doubled, then made grey.
+TEST(PreparationTest, CropsSizesThenAdjusts) {
+  const Pixel a = tone(0), b = tone(1), c = tone(2), d = tone(3);
+  const RgbaPicture input = pictureOf(4, {a, b, c, d, d, c, b, a});
+  const Adjustments grey = adjusted(0, 0, 0, 1);
+  const std::optional<RgbaPicture> output = preparePicture(
+      pictureOf(4, pixelsOf(input)),
+      preparing(filtered(Filter::kNearest, cropped({1, 0, 2, 2}, sized(4, 4, Fit::kStretch))),
+                grey));
+  ASSERT_TRUE(output.has_value());
+  auto greyOf = [&](const Pixel& p) {
+    const Rgb8 g = adjustColour({p.red, p.green, p.blue}, grey);
+    return Pixel{g.red, g.green, g.blue, p.alpha};
+  };
+  const Pixel gb = greyOf(b), gc = greyOf(c);
+  EXPECT_EQ(pixelsOf(*output),
+            (std::vector<Pixel>{gb, gb, gc, gc, gb, gb, gc, gc, gc, gc, gb, gb, gc, gc, gb, gb}));
+  const std::optional<RgbaPicture> same = preparePicture(pictureOf(4, pixelsOf(input)), {});
+  ASSERT_TRUE(same.has_value());
+  EXPECT_EQ(pixelsOf(*same), pixelsOf(input));
 }
 
 }  // namespace
