@@ -15,6 +15,7 @@ namespace quillpix {
 struct PrepareSettings {
   SizeSettings sizing;
   Adjustments adjustments;
+  bool operator==(const PrepareSettings&) const = default;
 };
 
 // True when the settings change no picture of any size: no crop, no size, a square pixel

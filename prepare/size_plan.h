@@ -57,6 +57,7 @@ struct SizeSettings {
   PixelAspect pixelAspect;
   Filter filter = Filter::kLanczos;
   Rgb8 border;  // contain's borders, fully opaque
+  bool operator==(const SizeSettings&) const = default;
 };
 
 // A rectangle in the input's pixel coordinates that may start and end between pixels.

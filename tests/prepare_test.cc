@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/prepare_arguments.h"
 #include "prepare/adjustments.h"
 #include "prepare/placement.h"
 #include "prepare/preparation.h"
@@ -709,6 +710,227 @@ TEST(PreparationTest, CropsSizesThenAdjusts) {
   const std::optional<RgbaPicture> same = preparePicture(pictureOf(4, pixelsOf(input)), {});
   ASSERT_TRUE(same.has_value());
   EXPECT_EQ(pixelsOf(*same), pixelsOf(input));
+}
+
+PrepareSettings scanned(const std::vector<const char*>& arguments, std::string& error) {
+  PrepareSettings settings;
+  for (const char* argument : arguments) {
+    EXPECT_TRUE(scanPrepareSwitch(argument, settings, error)) << argument;
+  }
+  return settings;
+}
+
+TEST(PrepareSwitchTest, GoodValues) {
+  auto with = [](const std::function<void(PrepareSettings&)>& change) {
+    PrepareSettings settings;
+    change(settings);
+    return settings;
+  };
+  struct Case {
+    std::vector<const char*> arguments;
+    PrepareSettings expected;
+  };
+  const Case cases[] = {
+      {{"--size=320x240"}, with([](auto& s) {
+         s.sizing.size = PixelSize{320, 240};
+       })},
+      {{"--size=1X4096"}, with([](auto& s) {
+         s.sizing.size = PixelSize{1, 4096};
+       })},
+      {{"--fit=contain"}, with([](auto& s) { s.sizing.fit = Fit::kContain; })},
+      {{"--fit=stretch"}, with([](auto& s) { s.sizing.fit = Fit::kStretch; })},
+      {{"--fit=stretch", "--fit=cover"}, {}},
+      {{"--border=#a0B1c2"}, with([](auto& s) {
+         s.sizing.border = Rgb8{160, 177, 194};
+       })},
+      {{"--crop=0,0,1,1"}, with([](auto& s) {
+         s.sizing.crop = PixelRect{0, 0, 1, 1};
+       })},
+      {{"--crop=10,20,300,200"}, with([](auto& s) {
+         s.sizing.crop = PixelRect{10, 20, 300, 200};
+       })},
+      {{"--crop=999999999,0,999999999,1"}, with([](auto& s) {
+         s.sizing.crop = PixelRect{999999999, 0, 999999999, 1};
+       })},
+      {{"--pixel-aspect=5:6"}, with([](auto& s) {
+         s.sizing.pixelAspect = {5, 6};
+       })},
+      {{"--pixel-aspect=100:1"}, with([](auto& s) {
+         s.sizing.pixelAspect = {100, 1};
+       })},
+      {{"--filter=box"}, with([](auto& s) { s.sizing.filter = Filter::kBox; })},
+      {{"--filter=nearest"}, with([](auto& s) { s.sizing.filter = Filter::kNearest; })},
+      {{"--filter=nearest", "--filter=lanczos"}, {}},
+      {{"--brightness=-100"}, with([](auto& s) { s.adjustments.brightness = -100; })},
+      {{"--brightness=+20"}, with([](auto& s) { s.adjustments.brightness = 20; })},
+      {{"--brightness=100", "--brightness=0"}, {}},
+      {{"--contrast=-5"}, with([](auto& s) { s.adjustments.contrast = -5; })},
+      {{"--saturation=0"}, with([](auto& s) { s.adjustments.saturation = 0; })},
+      {{"--saturation=400"}, with([](auto& s) { s.adjustments.saturation = 400; })},
+      {{"--gamma=0.1"}, with([](auto& s) { s.adjustments.gamma = 0.1; })},
+      {{"--gamma=10"}, with([](auto& s) { s.adjustments.gamma = 10; })},
+      {{"--gamma=10.000"}, with([](auto& s) { s.adjustments.gamma = 10; })},
+      {{"--gamma=2.2"}, with([](auto& s) { s.adjustments.gamma = 2.2; })},
+      {{"--gamma=1.125"}, with([](auto& s) { s.adjustments.gamma = 1.125; })},
+  };
+  for (const Case& c : cases) {
+    std::string error;
+    EXPECT_TRUE(scanned(c.arguments, error) == c.expected) << c.arguments.back();
+    EXPECT_EQ(error, "") << c.arguments.back();
+  }
+}
+
+TEST(PrepareSwitchTest, EveryBadValueHasItsLine) {
+  const std::string size =
+      "Error: --size takes a width and a height from 1 to 4096, as in --size=320x240.\n";
+  const std::string fit = "Error: --fit takes cover, contain or stretch, as in --fit=contain.\n";
+  const std::string border =
+      "Error: --border takes a color as #RRGGBB in hexadecimal, as in --border=#203040.\n";
+  const std::string crop =
+      "Error: --crop takes the left, top, width and height of a part of the picture in pixels, "
+      "as in --crop=0,0,320,240.\n";
+  const std::string aspect =
+      "Error: --pixel-aspect takes the width and height of a pixel on the screen, each from 1 to "
+      "100, as in --pixel-aspect=5:6.\n";
+  const std::string filter =
+      "Error: --filter takes lanczos, box or nearest, as in --filter=nearest.\n";
+  const std::string brightness =
+      "Error: --brightness takes a number from -100 to 100, as in --brightness=20.\n";
+  const std::string contrast =
+      "Error: --contrast takes a number from -100 to 100, as in --contrast=20.\n";
+  const std::string saturation =
+      "Error: --saturation takes a percentage from 0 to 400, as in --saturation=150.\n";
+  const std::string gamma = "Error: --gamma takes a number from 0.1 to 10, as in --gamma=1.8.\n";
+  struct Case {
+    const char* argument;
+    const std::string& error;
+  };
+  const Case cases[] = {
+      {"--size=0x5", size},
+      {"--size=320", size},
+      {"--size=4097x1", size},
+      {"--size=320x240x2", size},
+      {"--size=x240", size},
+      {"--size=320x", size},
+      {"--size=", size},
+      {"--size", size},
+      {"--size=-1x5", size},
+      {"--size=320x 240", size},
+      {"--size=00320x240", size},
+      {"--fit=fill", fit},
+      {"--fit=Cover", fit},
+      {"--fit=", fit},
+      {"--border=000000", border},
+      {"--border=#00000", border},
+      {"--border=#0000000", border},
+      {"--border=#GG0000", border},
+      {"--border", border},
+      {"--crop=1,2,3", crop},
+      {"--crop=0,0,0,5", crop},
+      {"--crop=0,0,5,0", crop},
+      {"--crop=-1,0,5,5", crop},
+      {"--crop=1,2,3,4,5", crop},
+      {"--crop=0,0,1234567890,1", crop},
+      {"--crop=a,b,c,d", crop},
+      {"--crop=1,,2,3", crop},
+      {"--pixel-aspect=3:0", aspect},
+      {"--pixel-aspect=0:3", aspect},
+      {"--pixel-aspect=5/6", aspect},
+      {"--pixel-aspect=101:1", aspect},
+      {"--pixel-aspect=5:", aspect},
+      {"--filter=bilinear", filter},
+      {"--filter=", filter},
+      {"--brightness=101", brightness},
+      {"--brightness=-101", brightness},
+      {"--brightness=1.5", brightness},
+      {"--brightness=", brightness},
+      {"--brightness=--5", brightness},
+      {"--brightness=+-5", brightness},
+      {"--contrast=200", contrast},
+      {"--contrast=-", contrast},
+      {"--saturation=-1", saturation},
+      {"--saturation=401", saturation},
+      {"--saturation=50%", saturation},
+      {"--gamma=0", gamma},
+      {"--gamma=0.09", gamma},
+      {"--gamma=10.001", gamma},
+      {"--gamma=.5", gamma},
+      {"--gamma=1.", gamma},
+      {"--gamma=1.2345", gamma},
+      {"--gamma=-1", gamma},
+      {"--gamma=1e1", gamma},
+      {"--gamma=1.2.3", gamma},
+  };
+  for (const Case& c : cases) {
+    std::string error;
+    const PrepareSettings settings = scanned({c.argument}, error);
+    EXPECT_EQ(error, c.error) << c.argument;
+    EXPECT_TRUE(settings == PrepareSettings{}) << c.argument << " changed the settings";
+  }
+}
+
+TEST(PrepareSwitchTest, OtherArgumentsAndTheFirstError) {
+  PrepareSettings settings;
+  std::string error;
+  for (const char* other : {"--sizes=5", "--colors=16", "--gammas", "pic.png", "--size-x=1",
+                            "-size=5x5", "--Size=5x5"}) {
+    EXPECT_FALSE(scanPrepareSwitch(other, settings, error)) << other;
+  }
+  EXPECT_TRUE(settings == PrepareSettings{});
+  EXPECT_EQ(error, "");
+
+  const PrepareSettings kept = scanned({"--fit=contain", "--gamma=0", "--fit=bad"}, error);
+  EXPECT_EQ(kept.sizing.fit, Fit::kContain);
+  EXPECT_EQ(error, "Error: --gamma takes a number from 0.1 to 10, as in --gamma=1.8.\n");
+}
+
+TEST(PrepareSwitchTest, CropOutsideThePicture) {
+  struct Case {
+    PixelRect crop;
+    std::optional<std::string> error;
+  };
+  const Case cases[] = {
+      {{0, 0, 451, 300}, std::nullopt},
+      {{450, 299, 1, 1}, std::nullopt},
+      {{10, 10, 442, 290},
+       "Error: --crop=10,10,442,290 reaches outside the 451 x 300 picture, as in "
+       "--crop=0,0,451,300.\n"},
+      {{451, 0, 1, 1},
+       "Error: --crop=451,0,1,1 reaches outside the 451 x 300 picture, as in "
+       "--crop=0,0,451,300.\n"},
+      {{0, 0, 999999999, 999999999},
+       "Error: --crop=0,0,999999999,999999999 reaches outside the 451 x 300 picture, as in "
+       "--crop=0,0,451,300.\n"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(cropError(c.crop, 451, 300), c.error);
+}
+
+TEST(PrepareSwitchTest, WhatAKeptPaletteCannotTake) {
+  const std::string adjustment =
+      " needs --colors or --palette on a palette picture, whose colors are otherwise kept, as in "
+      "--colors=16.\n";
+  const std::string filter =
+      " needs --filter=nearest on a palette picture, whose colors are otherwise kept, or "
+      "--colors or --palette, as in --filter=nearest.\n";
+  struct Case {
+    std::vector<const char*> arguments;
+    std::optional<std::string> error;
+  };
+  const Case cases[] = {
+      {{}, std::nullopt},
+      {{"--crop=0,0,2,2", "--filter=box"}, std::nullopt},
+      {{"--size=320x200", "--filter=nearest", "--pixel-aspect=5:6"}, std::nullopt},
+      {{"--size=320x200"}, "Error: --size" + filter},
+      {{"--pixel-aspect=5:6", "--filter=box"}, "Error: --pixel-aspect" + filter},
+      {{"--brightness=5", "--gamma=2"}, "Error: --brightness" + adjustment},
+      {{"--contrast=-5"}, "Error: --contrast" + adjustment},
+      {{"--saturation=120", "--filter=nearest"}, "Error: --saturation" + adjustment},
+      {{"--gamma=0.8", "--size=2x2"}, "Error: --gamma" + adjustment},
+  };
+  for (const Case& c : cases) {
+    std::string error;
+    EXPECT_EQ(keptPaletteError(scanned(c.arguments, error)), c.error);
+  }
 }
 
 }  // namespace
