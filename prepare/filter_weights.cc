@@ -14,17 +14,17 @@ double centreOf(const AxisSpan& span, uint32_t i) {
   return span.start + (2.0 * i + 1) * span.length / (2.0 * span.outputs);
 }
 
-// Appends one output pixel's weights for input pixels first, first + 1, ...: zero weights at
-// either end dropped, the rest scaled to sum to 1.
-void appendWeights(AxisWeights& axis, int64_t first, std::vector<double>& weights) {
-  size_t begin = 0, end = weights.size();
-  while (begin < end && weights[begin] == 0) ++begin;
-  while (end > begin && weights[end - 1] == 0) --end;
+// Appends one output pixel's weights for input pixels first, first + 1, ..., scaled to sum to
+// 1. The sum is positive: the window lies inside the crop, so the pixel under each centre is
+// always there, with the largest weight. Zero weights at either end stay, so that neither first
+// nor the end steps back from one output pixel to the next (the passes rely on it); adding them
+// changes no sum.
+void appendWeights(AxisWeights& axis, int64_t first, const std::vector<double>& weights) {
   double sum = 0;
-  for (size_t k = begin; k < end; ++k) sum += weights[k];
-  axis.first.push_back(static_cast<uint32_t>(first + static_cast<int64_t>(begin)));
-  axis.count.push_back(static_cast<uint32_t>(end - begin));
-  for (size_t k = begin; k < end; ++k) axis.weights.push_back(static_cast<float>(weights[k] / sum));
+  for (double w : weights) sum += w;
+  axis.first.push_back(static_cast<uint32_t>(first));
+  axis.count.push_back(static_cast<uint32_t>(weights.size()));
+  for (double w : weights) axis.weights.push_back(static_cast<float>(w / sum));
 }
 
 // Spreads the weights out to `stride` a pixel, the unused ones 0.
@@ -39,16 +39,6 @@ void padToStride(AxisWeights& axis) {
     next += axis.count[i];
   }
   axis.weights = std::move(padded);
-}
-
-// The one input pixel nearest a centre, as the weights of an output pixel that nothing else
-// reaches (only when the crop is narrower than a filter's rounding).
-void appendNearest(AxisWeights& axis, const AxisSpan& span, double centre) {
-  const int64_t nearest = static_cast<int64_t>(std::floor(centre));
-  axis.first.push_back(
-      static_cast<uint32_t>(std::clamp<int64_t>(nearest, span.low, span.high - 1)));
-  axis.count.push_back(1);
-  axis.weights.push_back(1.0f);
 }
 
 }  // namespace
@@ -75,13 +65,7 @@ AxisWeights lanczosWeights(const AxisSpan& span) {
         span.high - 1, static_cast<int64_t>(std::ceil(centre + support - 0.5)) - 1);
     weights.clear();
     for (int64_t j = first; j <= last; ++j) weights.push_back(lanczos3((j + 0.5 - centre) / blur));
-    double sum = 0;
-    for (double w : weights) sum += w;
-    if (sum > 0) {
-      appendWeights(axis, first, weights);
-    } else {
-      appendNearest(axis, span, centre);
-    }
+    appendWeights(axis, first, weights);
   }
   padToStride(axis);
   return axis;
@@ -100,13 +84,7 @@ AxisWeights boxWeights(const AxisSpan& span) {
     for (int64_t j = first; j <= last; ++j) {
       weights.push_back(std::max(0.0, std::min(j + 1.0, right) - std::max(double(j), left)));
     }
-    double sum = 0;
-    for (double w : weights) sum += w;
-    if (sum > 0) {
-      appendWeights(axis, first, weights);
-    } else {
-      appendNearest(axis, span, centreOf(span, i));
-    }
+    appendWeights(axis, first, weights);
   }
   padToStride(axis);
   return axis;

@@ -10,7 +10,8 @@
 namespace quillpix {
 
 // Output pixel i takes input pixels first[i] to first[i] + count[i] - 1 with the weights
-// weights[i * stride] onwards, which sum to 1.
+// weights[i * stride] onwards, which sum to 1. Neither first[i] nor first[i] + count[i]
+// decreases as i grows.
 struct AxisWeights {
   std::vector<uint32_t> first;
   std::vector<uint32_t> count;

@@ -184,10 +184,9 @@ void pushBand(const Resampling& job, uint32_t yBegin, uint32_t yEnd, uint32_t op
   }
 }
 
-void resample(const Resampling& job) {
+void resample(const Resampling& job, uint32_t bands) {
   const uint32_t height = job.placement.height;
-  const uint32_t threads = std::max(1u, std::thread::hardware_concurrency());
-  const uint32_t bands = std::clamp(height / kMinBandRows, 1u, std::min(threads, kMaxBands));
+  bands = std::clamp(bands, 1u, height);
   const uint32_t open = rowsFedByOneRow(job.rows);
   forEachInParallel(bands, [&](size_t band) {
     const uint32_t begin = static_cast<uint32_t>(band * height / bands);
@@ -204,6 +203,14 @@ void resample(const Resampling& job) {
 
 std::optional<RgbaPicture> sizePicture(const RgbaPicture& input, const SizePlan& plan,
                                        Filter filter, Rgb8 border) {
+  const uint32_t threads = std::max(1u, std::thread::hardware_concurrency());
+  const uint32_t bands =
+      std::clamp(plan.placement.height / kMinBandRows, 1u, std::min(threads, kMaxBands));
+  return sizePictureInBands(input, plan, filter, border, bands);
+}
+
+std::optional<RgbaPicture> sizePictureInBands(const RgbaPicture& input, const SizePlan& plan,
+                                              Filter filter, Rgb8 border, uint32_t bands) {
   std::optional<RgbaPicture> output = RgbaPicture::allocate(plan.output.width, plan.output.height);
   if (!output) return std::nullopt;
   const PixelRows rows{output->row(0), size_t{plan.output.width} * 4, 4};
@@ -231,7 +238,7 @@ std::optional<RgbaPicture> sizePicture(const RgbaPicture& input, const SizePlan&
   job.acrossFirst = placement.width / window.width > placement.height / window.height;
   job.rowValues =
       size_t{job.acrossFirst ? placement.width : job.columnEnd - job.columnBegin} * kChannels;
-  resample(job);
+  resample(job, bands);
   return output;
 }
 

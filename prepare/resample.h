@@ -17,6 +17,12 @@ namespace quillpix {
 std::optional<RgbaPicture> sizePicture(const RgbaPicture& input, const SizePlan& plan,
                                        Filter filter, Rgb8 border);
 
+// sizePicture with the output rows cut into `bands` parts (1 to the placement's height), each
+// worked on by itself, on the threads there are; sizePicture picks the count from the machine.
+// Every count gives the same bytes.
+std::optional<RgbaPicture> sizePictureInBands(const RgbaPicture& input, const SizePlan& plan,
+                                              Filter filter, Rgb8 border, uint32_t bands);
+
 }  // namespace quillpix
 
 #endif  // QUILLPIX_PREPARE_RESAMPLE_H_

@@ -429,6 +429,36 @@ TEST(ResampleTest, AveragesInLinearLight) {
   }
 }
 
+// The output rows are made in bands, as many as the machine has threads; every band works out
+// the rows it needs by itself, so the bytes cannot depend on the count. Both ways of passing
+// rows down are taken: gathering them for enlarging, sums left open for shrinking.
+TEST(ResampleTest, TheSameBytesInAnyNumberOfBands) {
+  std::vector<Pixel> pixels;
+  uint32_t state = 12345;
+  for (int i = 0; i < 37 * 53; ++i) {
+    state = state * 1103515245u + 12345u;
+    pixels.push_back({static_cast<uint8_t>(state >> 24), static_cast<uint8_t>(state >> 16),
+                      static_cast<uint8_t>(state >> 8), static_cast<uint8_t>(i % 7 ? 255 : 40)});
+  }
+  const RgbaPicture input = pictureOf(37, pixels);
+  const SizeSettings settings[] = {sized(23, 91, Fit::kStretch), sized(11, 7, Fit::kStretch),
+                                   sized(60, 20, Fit::kCover), sized(20, 60, Fit::kContain)};
+  for (const SizeSettings& s : settings) {
+    for (Filter filter : {Filter::kLanczos, Filter::kBox}) {
+      const SizePlan plan = planSize(37, 53, s);
+      const std::optional<RgbaPicture> whole = sizePictureInBands(input, plan, filter, {}, 1);
+      ASSERT_TRUE(whole.has_value());
+      for (uint32_t bands : {2u, 3u, 5u, plan.placement.height}) {
+        const std::optional<RgbaPicture> parts = sizePictureInBands(input, plan, filter, {}, bands);
+        ASSERT_TRUE(parts.has_value());
+        EXPECT_EQ(pixelsOf(*parts), pixelsOf(*whole))
+            << s.size->width << "x" << s.size->height << ", filter " << int(filter) << ", " << bands
+            << " bands";
+      }
+    }
+  }
+}
+
 // A 16 x 16 sprite: an 8 x 8 opaque block at 4, 4 on transparent pixels whose colour is a
 // green that must never show. The block is one colour, or red on the left and blue on the right.
 RgbaPicture sprite(bool twoColours) {
