@@ -88,6 +88,10 @@ SizeSettings cropped(PixelRect crop, SizeSettings settings = {}) {
   return settings;
 }
 
+SizePlan planOf(PixelRect crop, SourceWindow window, PixelSize output, PixelRect placement) {
+  return {crop, window, output, placement};
+}
+
 SizeSettings aspectOnly(PixelAspect aspect) {
   SizeSettings settings;
   settings.pixelAspect = aspect;
@@ -99,175 +103,61 @@ TEST(SizePlanTest, EveryFitOnSmallPictures) {
     const char* name;
     uint32_t width, height;
     SizeSettings settings;
-    PixelRect crop;
-    SourceWindow window;
-    PixelSize output;
-    PixelRect placement;
+    SizePlan expected;
   };
   const Case cases[] = {
-      {"nothing asked", 40, 30, {}, {0, 0, 40, 30}, {0, 0, 40, 30}, {40, 30}, {0, 0, 40, 30}},
-      {"crop alone",
-       40,
-       30,
-       cropped({5, 6, 10, 8}),
-       {5, 6, 10, 8},
-       {5, 6, 10, 8},
-       {10, 8},
-       {0, 0, 10, 8}},
-      {"cover cuts the sides by half pixels",
-       451,
-       300,
-       sized(320, 240, Fit::kCover),
-       {0, 0, 451, 300},
-       {25.5, 0, 400, 300},
-       {320, 240},
-       {0, 0, 320, 240}},
-      {"cover into a tall output",
-       40,
-       30,
-       sized(10, 20, Fit::kCover),
-       {0, 0, 40, 30},
-       {12.5, 0, 15, 30},
-       {10, 20},
-       {0, 0, 10, 20}},
-      {"cover cuts top and bottom",
-       30,
-       40,
-       sized(40, 10, Fit::kCover),
-       {0, 0, 30, 40},
-       {0, 16.25, 30, 7.5},
-       {40, 10},
-       {0, 0, 40, 10}},
-      {"cover inside a crop",
-       200,
-       100,
-       cropped({10, 20, 100, 50}, sized(50, 50, Fit::kCover)),
-       {10, 20, 100, 50},
-       {35, 20, 50, 50},
-       {50, 50},
-       {0, 0, 50, 50}},
-      {"cover 320x200 of 5:6 pixels shows 4:3 whole",
-       400,
-       300,
+      {"nothing asked", 40, 30, SizeSettings{},
+       planOf({0, 0, 40, 30}, {0, 0, 40, 30}, {40, 30}, {0, 0, 40, 30})},
+      {"crop alone", 40, 30, cropped({5, 6, 10, 8}),
+       planOf({5, 6, 10, 8}, {5, 6, 10, 8}, {10, 8}, {0, 0, 10, 8})},
+      {"cover cuts the sides by half pixels", 451, 300, sized(320, 240, Fit::kCover),
+       planOf({0, 0, 451, 300}, {25.5, 0, 400, 300}, {320, 240}, {0, 0, 320, 240})},
+      {"cover into a tall output", 40, 30, sized(10, 20, Fit::kCover),
+       planOf({0, 0, 40, 30}, {12.5, 0, 15, 30}, {10, 20}, {0, 0, 10, 20})},
+      {"cover cuts top and bottom", 30, 40, sized(40, 10, Fit::kCover),
+       planOf({0, 0, 30, 40}, {0, 16.25, 30, 7.5}, {40, 10}, {0, 0, 40, 10})},
+      {"cover inside a crop", 200, 100, cropped({10, 20, 100, 50}, sized(50, 50, Fit::kCover)),
+       planOf({10, 20, 100, 50}, {35, 20, 50, 50}, {50, 50}, {0, 0, 50, 50})},
+      {"cover 320x200 of 5:6 pixels shows 4:3 whole", 400, 300,
        sized(320, 200, Fit::kCover, {5, 6}),
-       {0, 0, 400, 300},
-       {0, 0, 400, 300},
-       {320, 200},
-       {0, 0, 320, 200}},
-      {"cover with wide pixels",
-       100,
-       100,
-       sized(50, 100, Fit::kCover, {2, 1}),
-       {0, 0, 100, 100},
-       {0, 0, 100, 100},
-       {50, 100},
-       {0, 0, 50, 100}},
-      {"cover with tall pixels cuts the sides",
-       100,
-       100,
-       sized(100, 100, Fit::kCover, {1, 2}),
-       {0, 0, 100, 100},
-       {25, 0, 50, 100},
-       {100, 100},
-       {0, 0, 100, 100}},
-      {"contain: odd leftover's extra row at the bottom",
-       40,
-       20,
-       sized(30, 30, Fit::kContain),
-       {0, 0, 40, 20},
-       {0, 0, 40, 20},
-       {30, 30},
-       {0, 7, 30, 15}},
-      {"contain: odd leftover's extra column at the right",
-       20,
-       40,
-       sized(30, 30, Fit::kContain),
-       {0, 0, 20, 40},
-       {0, 0, 20, 40},
-       {30, 30},
-       {7, 0, 15, 30}},
-      {"contain: even leftover split",
-       20,
-       40,
-       sized(31, 30, Fit::kContain),
-       {0, 0, 20, 40},
-       {0, 0, 20, 40},
-       {31, 30},
-       {8, 0, 15, 30}},
-      {"contain 4:3 in 320x240 of 5:6 pixels",
-       400,
-       300,
-       sized(320, 240, Fit::kContain, {5, 6}),
-       {0, 0, 400, 300},
-       {0, 0, 400, 300},
-       {320, 240},
-       {0, 20, 320, 200}},
-      {"contain of the same shape has no border",
-       40,
-       30,
-       sized(80, 60, Fit::kContain),
-       {0, 0, 40, 30},
-       {0, 0, 40, 30},
-       {80, 60},
-       {0, 0, 80, 60}},
-      {"stretch ignores shape and pixel aspect",
-       40,
-       30,
-       sized(7, 9, Fit::kStretch, {5, 6}),
-       {0, 0, 40, 30},
-       {0, 0, 40, 30},
-       {7, 9},
-       {0, 0, 7, 9}},
-      {"5:6 without a size keeps the width",
-       320,
-       240,
-       aspectOnly({5, 6}),
-       {0, 0, 320, 240},
-       {0, 0, 320, 240},
-       {320, 200},
-       {0, 0, 320, 200}},
-      {"2:1 without a size keeps the height",
-       320,
-       200,
-       aspectOnly({2, 1}),
-       {0, 0, 320, 200},
-       {0, 0, 320, 200},
-       {160, 200},
-       {0, 0, 160, 200}},
-      {"3:3 is square",
-       50,
-       40,
-       aspectOnly({3, 3}),
-       {0, 0, 50, 40},
-       {0, 0, 50, 40},
-       {50, 40},
-       {0, 0, 50, 40}},
-      {"aspect of a crop rounds half up",
-       20,
-       20,
-       cropped({2, 3, 7, 7}, aspectOnly({1, 2})),
-       {2, 3, 7, 7},
-       {2, 3, 7, 7},
-       {7, 4},
-       {0, 0, 7, 4}},
-      {"a side never rounds to nothing",
-       1,
-       1,
-       aspectOnly({1, 100}),
-       {0, 0, 1, 1},
-       {0, 0, 1, 1},
-       {1, 1},
-       {0, 0, 1, 1}},
+       planOf({0, 0, 400, 300}, {0, 0, 400, 300}, {320, 200}, {0, 0, 320, 200})},
+      {"cover with wide pixels", 100, 100, sized(50, 100, Fit::kCover, {2, 1}),
+       planOf({0, 0, 100, 100}, {0, 0, 100, 100}, {50, 100}, {0, 0, 50, 100})},
+      {"cover with tall pixels cuts the sides", 100, 100, sized(100, 100, Fit::kCover, {1, 2}),
+       planOf({0, 0, 100, 100}, {25, 0, 50, 100}, {100, 100}, {0, 0, 100, 100})},
+      {"contain: odd leftover's extra row at the bottom", 40, 20, sized(30, 30, Fit::kContain),
+       planOf({0, 0, 40, 20}, {0, 0, 40, 20}, {30, 30}, {0, 7, 30, 15})},
+      {"contain: odd leftover's extra column at the right", 20, 40, sized(30, 30, Fit::kContain),
+       planOf({0, 0, 20, 40}, {0, 0, 20, 40}, {30, 30}, {7, 0, 15, 30})},
+      {"contain: even leftover split", 20, 40, sized(31, 30, Fit::kContain),
+       planOf({0, 0, 20, 40}, {0, 0, 20, 40}, {31, 30}, {8, 0, 15, 30})},
+      {"contain 4:3 in 320x240 of 5:6 pixels", 400, 300, sized(320, 240, Fit::kContain, {5, 6}),
+       planOf({0, 0, 400, 300}, {0, 0, 400, 300}, {320, 240}, {0, 20, 320, 200})},
+      {"contain of the same shape has no border", 40, 30, sized(80, 60, Fit::kContain),
+       planOf({0, 0, 40, 30}, {0, 0, 40, 30}, {80, 60}, {0, 0, 80, 60})},
+      {"stretch ignores shape and pixel aspect", 40, 30, sized(7, 9, Fit::kStretch, {5, 6}),
+       planOf({0, 0, 40, 30}, {0, 0, 40, 30}, {7, 9}, {0, 0, 7, 9})},
+      {"5:6 without a size keeps the width", 320, 240, aspectOnly({5, 6}),
+       planOf({0, 0, 320, 240}, {0, 0, 320, 240}, {320, 200}, {0, 0, 320, 200})},
+      {"2:1 without a size keeps the height", 320, 200, aspectOnly({2, 1}),
+       planOf({0, 0, 320, 200}, {0, 0, 320, 200}, {160, 200}, {0, 0, 160, 200})},
+      {"3:3 is square", 50, 40, aspectOnly({3, 3}),
+       planOf({0, 0, 50, 40}, {0, 0, 50, 40}, {50, 40}, {0, 0, 50, 40})},
+      {"aspect of a crop rounds half up", 20, 20, cropped({2, 3, 7, 7}, aspectOnly({1, 2})),
+       planOf({2, 3, 7, 7}, {2, 3, 7, 7}, {7, 4}, {0, 0, 7, 4})},
+      {"a side never rounds to nothing", 1, 1, aspectOnly({1, 100}),
+       planOf({0, 0, 1, 1}, {0, 0, 1, 1}, {1, 1}, {0, 0, 1, 1})},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const SizePlan plan = planSize(c.width, c.height, c.settings);
-    EXPECT_EQ(plan.crop, c.crop);
-    EXPECT_EQ(plan.window, c.window) << plan.window.x << "," << plan.window.y << " "
-                                     << plan.window.width << "x" << plan.window.height;
-    EXPECT_EQ(plan.output, c.output) << plan.output.width << "x" << plan.output.height;
-    EXPECT_EQ(plan.placement, c.placement) << plan.placement.x << "," << plan.placement.y << " "
-                                           << plan.placement.width << "x" << plan.placement.height;
+    EXPECT_EQ(plan.crop, c.expected.crop);
+    EXPECT_EQ(plan.window, c.expected.window) << plan.window.x << "," << plan.window.y << " "
+                                              << plan.window.width << "x" << plan.window.height;
+    EXPECT_EQ(plan.output, c.expected.output) << plan.output.width << "x" << plan.output.height;
+    EXPECT_EQ(plan.placement, c.expected.placement)
+        << plan.placement.x << "," << plan.placement.y << " " << plan.placement.width << "x"
+        << plan.placement.height;
   }
 }
 
@@ -574,95 +464,112 @@ Adjustments adjusted(int brightness, int contrast, int saturation, double gamma)
   return {brightness, contrast, saturation, gamma};
 }
 
-// Each adjustment moves lightness and chroma the way it says, and no colour's hue turns, even
-// where the result had to be brought back into the gamut.
-TEST(AdjustmentsTest, DirectionsAndHues) {
+// What an adjustment did to one colour: its OKLab before and after, and the bytes.
+using AdjustmentCheck = std::function<void(const OkLab& before, const OkLab& after, Rgb8 out)>;
+
+// A change of lightness or chroma far beyond 8-bit rounding.
+constexpr float kStep = 0.01f;
+
+// Adjusts colours of every kind (saturated, near the gamut's edge, skin, dark, grey, black and
+// white), runs `check` on each and checks that no hue turned, not even where the result had to
+// be brought back into the gamut.
+void checkEveryColour(const char* name, const Adjustments& adjustments,
+                      const AdjustmentCheck& check) {
   const Rgb8 colours[] = {{200, 40, 40},  {230, 140, 30},  {150, 200, 60}, {40, 60, 200},
                           {140, 50, 170}, {220, 170, 140}, {20, 70, 70},   {128, 128, 128},
                           {0, 0, 0},      {255, 255, 255}};
-  using Check = std::function<void(const OkLab& before, const OkLab& after, Rgb8 out)>;
-  const float kStep = 0.01f;  // of lightness or chroma: far beyond 8-bit rounding
-  struct Case {
-    const char* name;
-    Adjustments adjustments;
-    Check check;
-  };
-  const Case cases[] = {
-      {"brightness up", adjusted(40, 0, 100, 1),
-       [&](const OkLab& b, const OkLab& a, Rgb8) {
-         if (b.l < 0.99f) {
-           EXPECT_GT(a.l, b.l + kStep);
-         }
-       }},
-      {"brightness down", adjusted(-40, 0, 100, 1),
-       [&](const OkLab& b, const OkLab& a, Rgb8) {
-         if (b.l > 0.01f) {
-           EXPECT_LT(a.l, b.l - kStep);
-         }
-       }},
-      {"brightness 100 is white", adjusted(100, 0, 100, 1),
-       [](const OkLab&, const OkLab&, Rgb8 out) {
-         EXPECT_EQ(out, (Rgb8{255, 255, 255}));
-       }},
-      {"brightness -100 is black", adjusted(-100, 0, 100, 1),
-       [](const OkLab&, const OkLab&, Rgb8 out) {
-         EXPECT_EQ(out, (Rgb8{0, 0, 0}));
-       }},
-      {"contrast up spreads lightness from the middle", adjusted(0, 50, 100, 1),
-       [&](const OkLab& b, const OkLab& a, Rgb8) {
-         if (b.l > 0.55f && b.l < 0.99f) {
-           EXPECT_GT(a.l, b.l + kStep);
-         }
-         if (b.l < 0.45f && b.l > 0.01f) {
-           EXPECT_LT(a.l, b.l - kStep);
-         }
-       }},
-      {"contrast -100 leaves the middle lightness", adjusted(0, -100, 100, 1),
-       [](const OkLab&, const OkLab& a, Rgb8) { EXPECT_NEAR(a.l, 0.5f, 0.005f); }},
-      {"saturation 0 gives greys", adjusted(0, 0, 0, 1),
-       [&](const OkLab& b, const OkLab& a, Rgb8 out) {
-         EXPECT_EQ(out.red, out.green);
-         EXPECT_EQ(out.green, out.blue);
-         EXPECT_NEAR(a.l, b.l, 0.005f);
-       }},
-      {"saturation 200 raises chroma (a little at the gamut's edge)", adjusted(0, 0, 200, 1),
-       [&](const OkLab& b, const OkLab& a, Rgb8) {
-         if (chromaOf(b) > 0.02f) {
-           EXPECT_GT(chromaOf(a), chromaOf(b));
-         }
-         EXPECT_NEAR(a.l, b.l, 0.005f);
-       }},
-      {"saturation 400 stays in the gamut without turning", adjusted(0, 0, 400, 1),
-       [&](const OkLab& b, const OkLab& a, Rgb8) { EXPECT_GE(chromaOf(a), chromaOf(b) - 0.005f); }},
-      {"gamma 2 lifts the middle tones", adjusted(0, 0, 100, 2),
-       [&](const OkLab& b, const OkLab& a, Rgb8) {
-         if (b.l > 0.01f && b.l < 0.99f) {
-           EXPECT_GT(a.l, b.l + kStep);
-         }
-         if (b.l <= 0.01f || b.l >= 0.99f) {
-           EXPECT_NEAR(a.l, b.l, 0.005f);
-         }
-       }},
-      {"gamma 0.5 lowers them", adjusted(0, 0, 100, 0.5),
-       [&](const OkLab& b, const OkLab& a, Rgb8) {
-         if (b.l > 0.01f && b.l < 0.99f) {
-           EXPECT_LT(a.l, b.l - kStep);
-         }
-       }},
-      {"all together", adjusted(20, 30, 150, 1.3), [](const OkLab&, const OkLab&, Rgb8) {}},
-  };
-  for (const Case& c : cases) {
-    for (const Rgb8& colour : colours) {
-      SCOPED_TRACE(::testing::Message() << c.name << ": " << int(colour.red) << ","
-                                        << int(colour.green) << "," << int(colour.blue));
-      const Rgb8 out = adjustColour(colour, c.adjustments);
-      const OkLab before = labOf(colour), after = labOf(out);
-      c.check(before, after, out);
-      if (chromaOf(before) > 0.03f && chromaOf(after) > 0.03f) {
-        EXPECT_LT(hueDifference(before, after), 0.05f);  // 3 degrees: 8-bit rounding
-      }
+  for (const Rgb8& colour : colours) {
+    SCOPED_TRACE(::testing::Message() << name << ": " << int(colour.red) << "," << int(colour.green)
+                                      << "," << int(colour.blue));
+    const Rgb8 out = adjustColour(colour, adjustments);
+    const OkLab before = labOf(colour), after = labOf(out);
+    check(before, after, out);
+    if (chromaOf(before) > 0.03f && chromaOf(after) > 0.03f) {
+      EXPECT_LT(hueDifference(before, after), 0.05f);  // 3 degrees: 8-bit rounding
     }
   }
+}
+
+// Lightness moves between its fixed ends (0 and 1) only for colours in between.
+bool between(const OkLab& colour) {
+  return colour.l > 0.01f && colour.l < 0.99f;
+}
+
+TEST(AdjustmentsTest, BrightnessMovesLightness) {
+  checkEveryColour("up", adjusted(40, 0, 100, 1), [](const OkLab& b, const OkLab& a, Rgb8) {
+    if (b.l < 0.99f) {
+      EXPECT_GT(a.l, b.l + kStep);
+    }
+  });
+  checkEveryColour("down", adjusted(-40, 0, 100, 1), [](const OkLab& b, const OkLab& a, Rgb8) {
+    if (b.l > 0.01f) {
+      EXPECT_LT(a.l, b.l - kStep);
+    }
+  });
+  checkEveryColour("100 is white", adjusted(100, 0, 100, 1),
+                   [](const OkLab&, const OkLab&, Rgb8 out) {
+                     EXPECT_EQ(out, (Rgb8{255, 255, 255}));
+                   });
+  checkEveryColour("-100 is black", adjusted(-100, 0, 100, 1),
+                   [](const OkLab&, const OkLab&, Rgb8 out) {
+                     EXPECT_EQ(out, (Rgb8{0, 0, 0}));
+                   });
+}
+
+TEST(AdjustmentsTest, ContrastAndGammaBendLightness) {
+  checkEveryColour("contrast up spreads from the middle", adjusted(0, 50, 100, 1),
+                   [](const OkLab& b, const OkLab& a, Rgb8) {
+                     if (between(b) && b.l > 0.55f) {
+                       EXPECT_GT(a.l, b.l + kStep);
+                     }
+                     if (between(b) && b.l < 0.45f) {
+                       EXPECT_LT(a.l, b.l - kStep);
+                     }
+                   });
+  checkEveryColour("contrast -100 leaves the middle", adjusted(0, -100, 100, 1),
+                   [](const OkLab&, const OkLab& a, Rgb8) { EXPECT_NEAR(a.l, 0.5f, 0.005f); });
+  checkEveryColour("gamma 2 lifts the middle tones", adjusted(0, 0, 100, 2),
+                   [](const OkLab& b, const OkLab& a, Rgb8) {
+                     if (between(b)) {
+                       EXPECT_GT(a.l, b.l + kStep);
+                     }
+                     if (!between(b)) {
+                       EXPECT_NEAR(a.l, b.l, 0.005f);
+                     }
+                   });
+  checkEveryColour("gamma 0.5 lowers them", adjusted(0, 0, 100, 0.5),
+                   [](const OkLab& b, const OkLab& a, Rgb8) {
+                     if (between(b)) {
+                       EXPECT_LT(a.l, b.l - kStep);
+                     }
+                   });
+}
+
+TEST(AdjustmentsTest, SaturationScalesChroma) {
+  checkEveryColour("0 gives greys", adjusted(0, 0, 0, 1),
+                   [](const OkLab& b, const OkLab& a, Rgb8 out) {
+                     EXPECT_EQ(out.red, out.green);
+                     EXPECT_EQ(out.green, out.blue);
+                     EXPECT_NEAR(a.l, b.l, 0.005f);
+                   });
+  // Some colours lie near the gamut's edge and can gain only a little.
+  checkEveryColour("200 raises chroma", adjusted(0, 0, 200, 1),
+                   [](const OkLab& b, const OkLab& a, Rgb8) {
+                     if (chromaOf(b) > 0.02f) {
+                       EXPECT_GT(chromaOf(a), chromaOf(b));
+                     }
+                     EXPECT_NEAR(a.l, b.l, 0.005f);
+                   });
+  checkEveryColour(
+      "400 stays in the gamut", adjusted(0, 0, 400, 1),
+      [](const OkLab& b, const OkLab& a, Rgb8) { EXPECT_GE(chromaOf(a), chromaOf(b) - 0.005f); });
+  // Brighter, lifted and spread: what lies above the middle can only rise.
+  checkEveryColour("all together", adjusted(20, 30, 150, 1.3),
+                   [](const OkLab& b, const OkLab& a, Rgb8) {
+                     if (between(b) && b.l > 0.5f) {
+                       EXPECT_GT(a.l, b.l + kStep);
+                     }
+                   });
 }
 
 // Off, the adjustments leave every byte as it was; on, they leave alpha alone and change each
@@ -810,92 +717,63 @@ TEST(PrepareSwitchTest, GoodValues) {
   }
 }
 
+// The error line of each switch for a bad value.
+const std::string kSizeLine =
+    "Error: --size takes a width and a height from 1 to 4096, as in --size=320x240.\n";
+const std::string kFitLine = "Error: --fit takes cover, contain or stretch, as in --fit=contain.\n";
+const std::string kBorderLine =
+    "Error: --border takes a color as #RRGGBB in hexadecimal, as in --border=#203040.\n";
+const std::string kCropLine =
+    "Error: --crop takes the left, top, width and height of a part of the picture in pixels, "
+    "as in --crop=0,0,320,240.\n";
+const std::string kAspectLine =
+    "Error: --pixel-aspect takes the width and height of a pixel on the screen, each from 1 to "
+    "100, as in --pixel-aspect=5:6.\n";
+const std::string kFilterLine =
+    "Error: --filter takes lanczos, box or nearest, as in --filter=nearest.\n";
+const std::string kBrightnessLine =
+    "Error: --brightness takes a number from -100 to 100, as in --brightness=20.\n";
+const std::string kContrastLine =
+    "Error: --contrast takes a number from -100 to 100, as in --contrast=20.\n";
+const std::string kSaturationLine =
+    "Error: --saturation takes a percentage from 0 to 400, as in --saturation=150.\n";
+const std::string kGammaLine = "Error: --gamma takes a number from 0.1 to 10, as in --gamma=1.8.\n";
+
 TEST(PrepareSwitchTest, EveryBadValueHasItsLine) {
-  const std::string size =
-      "Error: --size takes a width and a height from 1 to 4096, as in --size=320x240.\n";
-  const std::string fit = "Error: --fit takes cover, contain or stretch, as in --fit=contain.\n";
-  const std::string border =
-      "Error: --border takes a color as #RRGGBB in hexadecimal, as in --border=#203040.\n";
-  const std::string crop =
-      "Error: --crop takes the left, top, width and height of a part of the picture in pixels, "
-      "as in --crop=0,0,320,240.\n";
-  const std::string aspect =
-      "Error: --pixel-aspect takes the width and height of a pixel on the screen, each from 1 to "
-      "100, as in --pixel-aspect=5:6.\n";
-  const std::string filter =
-      "Error: --filter takes lanczos, box or nearest, as in --filter=nearest.\n";
-  const std::string brightness =
-      "Error: --brightness takes a number from -100 to 100, as in --brightness=20.\n";
-  const std::string contrast =
-      "Error: --contrast takes a number from -100 to 100, as in --contrast=20.\n";
-  const std::string saturation =
-      "Error: --saturation takes a percentage from 0 to 400, as in --saturation=150.\n";
-  const std::string gamma = "Error: --gamma takes a number from 0.1 to 10, as in --gamma=1.8.\n";
   struct Case {
-    const char* argument;
     const std::string& error;
+    std::vector<const char*> arguments;
   };
   const Case cases[] = {
-      {"--size=0x5", size},
-      {"--size=320", size},
-      {"--size=4097x1", size},
-      {"--size=320x240x2", size},
-      {"--size=x240", size},
-      {"--size=320x", size},
-      {"--size=", size},
-      {"--size", size},
-      {"--size=-1x5", size},
-      {"--size=320x 240", size},
-      {"--size=00320x240", size},
-      {"--fit=fill", fit},
-      {"--fit=Cover", fit},
-      {"--fit=", fit},
-      {"--border=000000", border},
-      {"--border=#00000", border},
-      {"--border=#0000000", border},
-      {"--border=#GG0000", border},
-      {"--border", border},
-      {"--crop=1,2,3", crop},
-      {"--crop=0,0,0,5", crop},
-      {"--crop=0,0,5,0", crop},
-      {"--crop=-1,0,5,5", crop},
-      {"--crop=1,2,3,4,5", crop},
-      {"--crop=0,0,1234567890,1", crop},
-      {"--crop=a,b,c,d", crop},
-      {"--crop=1,,2,3", crop},
-      {"--pixel-aspect=3:0", aspect},
-      {"--pixel-aspect=0:3", aspect},
-      {"--pixel-aspect=5/6", aspect},
-      {"--pixel-aspect=101:1", aspect},
-      {"--pixel-aspect=5:", aspect},
-      {"--filter=bilinear", filter},
-      {"--filter=", filter},
-      {"--brightness=101", brightness},
-      {"--brightness=-101", brightness},
-      {"--brightness=1.5", brightness},
-      {"--brightness=", brightness},
-      {"--brightness=--5", brightness},
-      {"--brightness=+-5", brightness},
-      {"--contrast=200", contrast},
-      {"--contrast=-", contrast},
-      {"--saturation=-1", saturation},
-      {"--saturation=401", saturation},
-      {"--saturation=50%", saturation},
-      {"--gamma=0", gamma},
-      {"--gamma=0.09", gamma},
-      {"--gamma=10.001", gamma},
-      {"--gamma=.5", gamma},
-      {"--gamma=1.", gamma},
-      {"--gamma=1.2345", gamma},
-      {"--gamma=-1", gamma},
-      {"--gamma=1e1", gamma},
-      {"--gamma=1.2.3", gamma},
+      {kSizeLine,
+       {"--size=0x5", "--size=320", "--size=4097x1", "--size=320x240x2", "--size=x240",
+        "--size=320x", "--size=", "--size", "--size=-1x5", "--size=320x 240", "--size=00320x240"}},
+      {kFitLine, {"--fit=fill", "--fit=Cover", "--fit="}},
+      {kBorderLine,
+       {"--border=000000", "--border=#00000", "--border=#0000000", "--border=#GG0000", "--border"}},
+      {kCropLine,
+       {"--crop=1,2,3", "--crop=0,0,0,5", "--crop=0,0,5,0", "--crop=-1,0,5,5", "--crop=1,2,3,4,5",
+        "--crop=0,0,1234567890,1", "--crop=a,b,c,d", "--crop=1,,2,3"}},
+      {kAspectLine,
+       {"--pixel-aspect=3:0", "--pixel-aspect=0:3", "--pixel-aspect=5/6", "--pixel-aspect=101:1",
+        "--pixel-aspect=5:"}},
+      {kFilterLine, {"--filter=bilinear", "--filter="}},
+      {kBrightnessLine,
+       {"--brightness=101", "--brightness=-101", "--brightness=1.5",
+        "--brightness=", "--brightness=--5", "--brightness=+-5"}},
+      {kContrastLine, {"--contrast=200", "--contrast=-"}},
+      {kSaturationLine, {"--saturation=-1", "--saturation=401", "--saturation=50%"}},
+      {kGammaLine,
+       {"--gamma=0", "--gamma=0.09", "--gamma=10.001", "--gamma=.5", "--gamma=1.", "--gamma=1.2345",
+        "--gamma=-1", "--gamma=1e1", "--gamma=1.2.3"}},
   };
   for (const Case& c : cases) {
-    std::string error;
-    const PrepareSettings settings = scanned({c.argument}, error);
-    EXPECT_EQ(error, c.error) << c.argument;
-    EXPECT_TRUE(settings == PrepareSettings{}) << c.argument << " changed the settings";
+    for (const char* argument : c.arguments) {
+      std::string error;
+      const PrepareSettings settings = scanned({argument}, error);
+      EXPECT_EQ(error, c.error) << argument;
+      EXPECT_TRUE(settings == PrepareSettings{}) << argument << " changed the settings";
+    }
   }
 }
 
@@ -911,7 +789,7 @@ TEST(PrepareSwitchTest, OtherArgumentsAndTheFirstError) {
 
   const PrepareSettings kept = scanned({"--fit=contain", "--gamma=0", "--fit=bad"}, error);
   EXPECT_EQ(kept.sizing.fit, Fit::kContain);
-  EXPECT_EQ(error, "Error: --gamma takes a number from 0.1 to 10, as in --gamma=1.8.\n");
+  EXPECT_EQ(error, kGammaLine);
 }
 
 TEST(PrepareSwitchTest, CropOutsideThePicture) {
