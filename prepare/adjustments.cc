@@ -5,6 +5,7 @@
 #include <numbers>
 
 #include "base/parallel.h"
+#include "prepare/srgb_bytes.h"
 #include "reduce/colour_space.h"
 
 namespace quillpix {
@@ -63,14 +64,10 @@ LinearRgb intoGamut(float l, float a, float b) {
   return fromOkLab({l, a * inside, b * inside});
 }
 
-uint8_t toByte(float linear) {
-  return static_cast<uint8_t>(linearToSrgb(linear) + 0.5f);
-}
-
 Rgb8 adjust(Rgb8 colour, const LightnessCurve& curve, float chromaScale) {
   const OkLab lab = toOkLab(toLinear(colour.red, colour.green, colour.blue));
   const LinearRgb out = intoGamut(curve(lab.l), lab.a * chromaScale, lab.b * chromaScale);
-  return {toByte(out.red), toByte(out.green), toByte(out.blue)};
+  return {linearToSrgbByte(out.red), linearToSrgbByte(out.green), linearToSrgbByte(out.blue)};
 }
 
 }  // namespace

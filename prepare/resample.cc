@@ -8,6 +8,7 @@
 #include "base/parallel.h"
 #include "prepare/filter_weights.h"
 #include "prepare/placement.h"
+#include "prepare/srgb_bytes.h"
 #include "reduce/colour_space.h"
 
 namespace quillpix {
@@ -93,7 +94,7 @@ void store(const Resampling& job, uint32_t y, const float* sums) {
     // Ringing moves colour and alpha together, so their ratio is the colour.
     const float inverse = 1.0f / sums[3];
     for (size_t c = 0; c < 3; ++c) {
-      out[c] = static_cast<uint8_t>(linearToSrgb(sums[c] * inverse) + 0.5f);
+      out[c] = linearToSrgbByte(sums[c] * inverse);
     }
     out[3] = static_cast<uint8_t>(alpha * 255.0f + 0.5f);
   }

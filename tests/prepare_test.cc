@@ -15,6 +15,7 @@
 #include "prepare/preparation.h"
 #include "prepare/resample.h"
 #include "prepare/size_plan.h"
+#include "prepare/srgb_bytes.h"
 #include "reduce/colour_space.h"
 
 namespace quillpix {
@@ -589,6 +590,23 @@ TEST(AdjustmentsTest, PicturesByteForByte) {
               (Pixel{expected.red, expected.green, expected.blue, pixels[i].alpha}))
         << i;
   }
+}
+
+// The tables give the bytes that rounding the power gives, over the whole range and densely in
+// the dark end, where a byte spans the least light; beyond the range they clamp.
+TEST(SrgbBytesTest, SameAsRoundingThePower) {
+  auto slow = [](float linear) { return static_cast<uint8_t>(linearToSrgb(linear) + 0.5f); };
+  for (uint32_t i = 0; i <= (1u << 20); ++i) {
+    const float linear = static_cast<float>(i) / (1u << 20);
+    ASSERT_EQ(linearToSrgbByte(linear), slow(linear)) << linear;
+  }
+  for (uint32_t i = 0; i < 20000; ++i) {
+    const float linear = static_cast<float>(i) * 1e-7f;
+    ASSERT_EQ(linearToSrgbByte(linear), slow(linear)) << linear;
+  }
+  EXPECT_EQ(linearToSrgbByte(-0.5f), 0);
+  EXPECT_EQ(linearToSrgbByte(1.5f), 255);
+  EXPECT_EQ(linearToSrgbByte(std::nanf("")), 0);
 }
 
 PrepareSettings preparing(SizeSettings sizing, Adjustments adjustments = {}) {
