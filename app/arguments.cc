@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "app/prepare_arguments.h"
+
 namespace quillpix {
 namespace {
 
@@ -161,7 +163,10 @@ ConversionSettings scanArguments(std::span<const char* const> arguments) {
   // next argument, and a plain number there ends the scan.
   for (; next < arguments.size() && isSwitch(arguments[next]); ++next) {
     const std::string_view argument = arguments[next];
-    if (shared.scan(argument) || scanOwnSwitch(argument, settings)) continue;
+    if (shared.scan(argument) || scanOwnSwitch(argument, settings) ||
+        scanPrepareSwitch(argument, settings.prepare, settings.switchError)) {
+      continue;
+    }
     if (argument != "--bg") continue;
     if (next + 1 < arguments.size()) {
       settings.reduction.backgroundIndex = parseBackgroundIndex(arguments[next + 1]);
@@ -192,8 +197,22 @@ void printUsage(std::FILE* out) {
   std::fputs("  --dither=M  with --colors: none, ordered or diffusion (default diffusion)\n", out);
   std::fputs("  --palette=F  map the picture onto the palette in file F, its order kept\n", out);
   std::fputs("  --save-palette=F  also write the palette to F (.gpl .pal .hex .act .png)\n", out);
+  printPreparationUsage(out);
   std::fputs("  --output=F  write the VKM file to F, a name ending in .vkm\n", out);
   std::fputs("  --help      show this text; --version  show the version\n", out);
+}
+
+void printPreparationUsage(std::FILE* out) {
+  std::fputs("  --size=WxH  make the picture W x H pixels (1 to 4096) before its colors\n", out);
+  std::fputs("  --fit=M     with --size: cover, contain or stretch (default cover)\n", out);
+  std::fputs("  --border=#RRGGBB  the borders of --fit=contain (default #000000)\n", out);
+  std::fputs("  --crop=X,Y,W,H  take only this part of the picture, in its pixels\n", out);
+  std::fputs("  --pixel-aspect=A:B  a target pixel's width : height on screen (default 1:1)\n",
+             out);
+  std::fputs("  --filter=F  lanczos, box or nearest (default lanczos)\n", out);
+  std::fputs("  --brightness=N  --contrast=N  -100 to 100 (default 0)\n", out);
+  std::fputs("  --saturation=N  0 to 400 percent (default 100); --gamma=G  0.1 to 10 (default 1)\n",
+             out);
 }
 
 void printSettings(const ConversionSettings& settings, std::FILE* out) {
@@ -251,7 +270,7 @@ QuillpalSettings scanQuillpalArguments(std::span<const char* const> arguments) {
       i += taken;
       continue;
     }
-    if (!shared.scan(argument)) {
+    if (!shared.scan(argument) && !scanPrepareSwitch(argument, settings.prepare, settings.error)) {
       if (argument.starts_with("-") && argument.size() > 1) {
         keepFirstError(settings.error, "Error: Unknown switch " + std::string(argument) + ".\n");
       } else {

@@ -13,6 +13,7 @@
 
 #include "convert/settings.h"
 #include "palettes/palette_file.h"
+#include "prepare/preparation.h"
 #include "reduce/search/reduction.h"
 
 namespace quillpix {
@@ -50,6 +51,9 @@ ConversionSettings scanArguments(std::span<const char* const> arguments);
 void printBanner(std::FILE* out);
 void printUsage(std::FILE* out);
 void printSettings(const ConversionSettings& settings, std::FILE* out);
+// The lines of the usage text for the switches that prepare the picture, which both programs
+// take.
+void printPreparationUsage(std::FILE* out);
 
 // What quillpal's command line asks for.
 struct QuillpalSettings {
@@ -57,6 +61,7 @@ struct QuillpalSettings {
   bool coloursGiven = false;                // --colors=N: one palette for the pictures
   bool backgroundGiven = false;             // --bg nn
   std::optional<std::string> fixedPalette;  // --palette=FIXED
+  PrepareSettings prepare;                  // every picture is prepared before the palette
   std::optional<std::string> output;        // -o OUT
   PaletteKind outputKind = PaletteKind::kGimp;
   std::vector<std::string> files;

@@ -115,32 +115,6 @@ bool scanPrepareSwitch(std::string_view argument, PrepareSettings& settings, std
   return false;
 }
 
-std::optional<std::string> cropError(const PixelRect& crop, uint32_t width, uint32_t height) {
-  if (cropFits(crop, width, height)) return std::nullopt;
-  const std::string w = std::to_string(width), h = std::to_string(height);
-  return "Error: --crop=" + std::to_string(crop.x) + "," + std::to_string(crop.y) + "," +
-         std::to_string(crop.width) + "," + std::to_string(crop.height) + " reaches outside the " +
-         w + " x " + h + " picture, as in --crop=0,0," + w + "," + h + ".\n";
-}
-
-std::optional<std::string> keptPaletteError(const PrepareSettings& settings) {
-  if (keepsIndices(settings)) return std::nullopt;
-  const Adjustments& a = settings.adjustments;
-  if (!a.isIdentity()) {
-    const char* name = a.brightness != 0     ? "--brightness"
-                       : a.contrast != 0     ? "--contrast"
-                       : a.saturation != 100 ? "--saturation"
-                                             : "--gamma";
-    return std::string("Error: ") + name +
-           " needs --colors or --palette on a palette picture, whose colors are otherwise kept, "
-           "as in --colors=16.\n";
-  }
-  const char* name = settings.sizing.size ? "--size" : "--pixel-aspect";
-  return std::string("Error: ") + name +
-         " needs --filter=nearest on a palette picture, whose colors are otherwise kept, or "
-         "--colors or --palette, as in --filter=nearest.\n";
-}
-
 std::optional<PixelSize> parseOutputSize(std::string_view text) {
   std::optional<std::pair<std::string_view, std::string_view>> parts = splitAt(text, 'x');
   if (!parts) parts = splitAt(text, 'X');

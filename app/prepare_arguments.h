@@ -18,14 +18,6 @@ namespace quillpix {
 // error line goes into `error` unless an earlier line is there. False for any other argument.
 bool scanPrepareSwitch(std::string_view argument, PrepareSettings& settings, std::string& error);
 
-// The error line for a crop that does not lie inside a picture of `width` x `height`; nothing
-// when it does.
-std::optional<std::string> cropError(const PixelRect& crop, uint32_t width, uint32_t height);
-
-// The error line for settings that a palette picture kept as it is (no --colors or --palette)
-// cannot take: a resampling filter other than nearest, or an adjustment. Nothing when it can.
-std::optional<std::string> keptPaletteError(const PrepareSettings& settings);
-
 // The values, each nothing when the text is not one:
 // WxH (W and H from 1 to 4096; x or X between them).
 std::optional<PixelSize> parseOutputSize(std::string_view text);

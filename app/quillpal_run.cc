@@ -12,6 +12,7 @@
 #include "convert/files.h"
 #include "convert/report.h"
 #include "palettes/palette_file.h"
+#include "prepare/preparation.h"
 #include "reduce/grid/level_grid.h"
 #include "reduce/search/shared_palette.h"
 #include "vkm/colour_word.h"
@@ -93,6 +94,23 @@ std::optional<std::vector<ColourLevels>> readFixedEntries(const QuillpalSettings
   return entries;
 }
 
+// The picture prepared as quillpix will prepare it; false after an error line.
+bool prepare(RgbaPicture& picture, const PrepareSettings& settings, std::FILE* out) {
+  if (changesNothing(settings)) return true;
+  const std::optional<PixelRect>& crop = settings.sizing.crop;
+  if (crop && !cropFits(*crop, picture.width(), picture.height())) {
+    std::fputs(cropFailureText(*crop, picture.width(), picture.height()).c_str(), out);
+    return false;
+  }
+  std::optional<RgbaPicture> prepared = preparePicture(std::move(picture), settings);
+  if (!prepared) {
+    std::fputs(kNotEnoughMemory, out);
+    return false;
+  }
+  picture = std::move(*prepared);
+  return true;
+}
+
 // Every picture read once for its colours and a sample, and let go: memory stays that of one
 // picture and the samples. Nothing after an error line.
 std::optional<std::vector<SetPicture>> readPictures(const QuillpalSettings& settings,
@@ -105,6 +123,7 @@ std::optional<std::vector<SetPicture>> readPictures(const QuillpalSettings& sett
     std::fprintf(out, "Picture %zu of %zu: %s ", i + 1, count, file.c_str());
     std::optional<RgbaPicture> picture = readPictureFile(file, out);
     if (!picture) return std::nullopt;
+    if (!prepare(*picture, settings.prepare, out)) return std::nullopt;
     std::optional<SetPicture> kept = makeSetPicture(*picture, count);
     if (!kept) {
       std::fputs(kNotEnoughMemory, out);
@@ -138,6 +157,7 @@ bool measurePictures(const QuillpalSettings& settings, const std::vector<Rgb8>& 
                      std::FILE* out) {
   ConversionSettings mapping;
   mapping.reduction = settings.reduction;
+  mapping.prepare = settings.prepare;
   mapping.backgroundGiven = true;
   const GivenPalette given{PaletteKind::kGimp, written, std::nullopt};
   const size_t count = settings.files.size();
@@ -254,6 +274,9 @@ void printQuillpalUsage(std::FILE* out) {
              out);
   std::fputs("  -o OUT           the file to write: .gpl .pal .hex .act or .png\n", out);
   std::fputs("  FILE             a palette file to list (any kind --palette reads)\n", out);
+  std::fputs("Each picture is prepared as quillpix prepares it before the palette is built:\n",
+             out);
+  printPreparationUsage(out);
   std::fputs("  --help           show this text; --version  show the version\n", out);
   std::fputs("Then: quillpix PICTURE --palette=OUT for each picture.\n", out);
 }

@@ -69,7 +69,7 @@ int size(int argc, char** argv) {
   }
   if (!error.empty() ||
       (settings.sizing.crop &&
-       quillpix::cropError(*settings.sizing.crop, input->width(), input->height()))) {
+       !quillpix::cropFits(*settings.sizing.crop, input->width(), input->height()))) {
     std::fprintf(stderr, "%s", error.empty() ? "crop outside\n" : error.c_str());
     return 2;
   }

@@ -126,6 +126,7 @@ void convertBmpIndices(Conversion& conversion, const ConversionSettings& setting
   const uint8_t background = settings.reduction.backgroundIndex;
   Result<PixelBlock, RowsError> decoded = decodeIndexRows(image, layout, background);
   if (!decoded) return fail(conversion, rowsError(decoded.error()), ReportStage::kInRows);
+  if (!prepareIndices(conversion, *decoded, image.biBitCount != 8, *colours, settings)) return;
   finishIndices(conversion, std::move(*colours), settings.reduction.fullColour, background,
                 image.biBitCount <= 4 ? 4 : 8, std::move(*decoded));
   conversion.image.input = std::move(conversion.bmp.data);
@@ -143,10 +144,10 @@ void convertBmp(Conversion& conversion, ByteBuffer fileImage, const ConversionSe
   const RowLayout output =
       mappedLayout(settings, given, image.biWidth, stored.rows, stored.rowSize);
   ByteBuffer indices;
-  const std::optional<RgbaPicture> picture =
+  std::optional<RgbaPicture> picture =
       readBmpPicture(conversion, output, settings.reduction.backgroundIndex,
                      given != nullptr ? &indices : nullptr);
-  if (picture) finishColours(conversion, *picture, &indices, settings, given);
+  if (picture) finishColours(conversion, std::move(*picture), std::move(indices), settings, given);
 }
 
 std::optional<RgbaPicture> decodeBmpPicture(Conversion& conversion, ByteBuffer fileImage) {

@@ -24,27 +24,6 @@ bool outputInNibbles(const ConversionSettings& settings, const GivenPalette* giv
   return given != nullptr && given->colours.size() <= 16;
 }
 
-// The indices as output rows: two a byte, the left pixel in the high nibble, or one a byte.
-std::optional<PixelBlock> packIndices(const IndexPlane& indices, bool nibbles) {
-  const uint32_t width = indices.width();
-  std::optional<PixelBlock> block =
-      PixelBlock::allocate(indices.height(), workWidthFor(width, nibbles));
-  if (!block) return std::nullopt;
-  for (uint32_t y = 0; y < indices.height(); ++y) {
-    const uint8_t* source = indices.row(y);
-    uint8_t* row = block->rowToFill(y);
-    std::fill(row, row + block->rowLength(), 0);
-    for (uint32_t x = 0; x < width; ++x) {
-      if (nibbles) {
-        setNibble(row, x, source[x]);
-      } else {
-        row[x] = source[x];
-      }
-    }
-  }
-  return block;
-}
-
 void failReduction(Conversion& conversion, ReductionError error) {
   conversion.layout.reset();
   fail(conversion,
@@ -160,10 +139,31 @@ void finishIndices(Conversion& conversion, std::vector<Rgb8> colours, bool fullC
   conversion.paletteColours = std::move(colours);
 }
 
-void finishColours(Conversion& conversion, const RgbaPicture& picture, const ByteBuffer* indices,
+void finishColours(Conversion& conversion, RgbaPicture picture, ByteBuffer indices,
                    const ConversionSettings& settings, const GivenPalette* given) {
-  if (given != nullptr) return finishGivenPalette(conversion, picture, indices, settings, *given);
+  if (!prepareColours(conversion, picture, indices, settings, given)) return;
+  if (given != nullptr) return finishGivenPalette(conversion, picture, &indices, settings, *given);
   finishReduction(conversion, picture, settings);
+}
+
+std::optional<PixelBlock> packIndices(const IndexPlane& indices, bool nibbles) {
+  const uint32_t width = indices.width();
+  std::optional<PixelBlock> block =
+      PixelBlock::allocate(indices.height(), workWidthFor(width, nibbles));
+  if (!block) return std::nullopt;
+  for (uint32_t y = 0; y < indices.height(); ++y) {
+    const uint8_t* source = indices.row(y);
+    uint8_t* row = block->rowToFill(y);
+    std::fill(row, row + block->rowLength(), 0);
+    for (uint32_t x = 0; x < width; ++x) {
+      if (nibbles) {
+        setNibble(row, x, source[x]);
+      } else {
+        row[x] = source[x];
+      }
+    }
+  }
+  return block;
 }
 
 std::optional<ByteBuffer> indicesOf(const PixelBlock& block, uint32_t width, bool nibbles) {

@@ -15,6 +15,7 @@
 #include "image/pixel_block.h"
 #include "palettes/palette_file.h"
 #include "png/png_codec.h"
+#include "prepare/size_plan.h"
 #include "vkm/colour_word.h"
 
 namespace quillpix {
@@ -52,6 +53,9 @@ enum class ConversionError {
   kRunLengthCutShort,      // run-length data without its end-of-bitmap code
   kNoMemory,
   kBackgroundBeyondPalette,  // transparent pixels, and a background index no palette entry has
+  kCropOutside,              // --crop reaches outside the picture
+  kKeptPaletteChanged,       // a palette picture kept as it is, resampled or adjusted
+  kBorderNotInPalette,       // a palette picture kept as it is, given a border it lacks
 };
 
 // Where in the report a failure is printed: each section is printed up to the failure, which
@@ -83,12 +87,22 @@ struct ReductionSummary {
   Dither dither = Dither::kDiffusion;
 };
 
+// How the picture was prepared before its colours: its size as read and the plan it was sized
+// by (prepare/size_plan.h).
+struct PreparationSummary {
+  uint32_t inputWidth = 0, inputHeight = 0;
+  SizePlan plan;
+};
+
 // Everything a conversion found, in the order the report shows it. Sections the conversion did
 // not reach are left empty; a failure says where the report stops.
 struct Conversion {
   InputFormat format = InputFormat::kUnknown;
   BmpImage bmp;   // the decoded BMP headers (and, until the image takes them, the file)
   PngFormat png;  // the PNG header chunks
+  // The line after the header section when the picture was prepared; for a crop that does not
+  // fit, the picture's size alone.
+  std::optional<PreparationSummary> preparation;
   // The palette section: the colours and, for a built or given palette, how it was made.
   std::optional<std::vector<Rgb8>> paletteColours;
   std::optional<ReductionSummary> reduction;

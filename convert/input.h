@@ -7,6 +7,7 @@
 
 #include "base/byte_buffer.h"
 #include "convert/conversion.h"
+#include "image/index_plane.h"
 #include "png/png_codec.h"
 
 namespace quillpix {
@@ -28,11 +29,26 @@ RowLayout mappedLayout(const ConversionSettings& settings, const GivenPalette* g
 void finishIndices(Conversion& conversion, std::vector<Rgb8> colours, bool fullColour,
                    uint8_t backgroundIndex, uint16_t outputBits, PixelBlock block);
 
-// A picture read as colours put onto its palette: built for it with --colors, or the given one
-// (and colours built beside it). A palette picture's `indices` (one a pixel, or nullptr) keep
-// pixels on entries of their own index.
-void finishColours(Conversion& conversion, const RgbaPicture& picture, const ByteBuffer* indices,
+// A picture read as colours, prepared as the settings ask, put onto its palette: built for it
+// with --colors, or the given one (and colours built beside it). A palette picture's `indices`
+// (one a pixel, or empty) keep pixels on entries of their own index.
+void finishColours(Conversion& conversion, RgbaPicture picture, ByteBuffer indices,
                    const ConversionSettings& settings, const GivenPalette* given);
+
+// Prepares a picture read as colours (crop, size, adjustments); its `indices`, when it has them,
+// follow when the preparation keeps indices and are dropped otherwise. The output rows' layout
+// follows the new size. False, the failure recorded, when it cannot be prepared.
+bool prepareColours(Conversion& conversion, RgbaPicture& picture, ByteBuffer& indices,
+                    const ConversionSettings& settings, const GivenPalette* given);
+
+// Prepares a palette picture's rows kept as they are (`nibbles`: one index a nibble), keeping
+// its indices: a crop and nearest sizing only, borders of an entry of `palette`. False, the
+// failure recorded, when the settings ask for more.
+bool prepareIndices(Conversion& conversion, PixelBlock& block, bool nibbles,
+                    const std::vector<Rgb8>& palette, const ConversionSettings& settings);
+
+// The indices as output rows: two a byte, the left pixel in the high nibble, or one a byte.
+std::optional<PixelBlock> packIndices(const IndexPlane& indices, bool nibbles);
 
 // The index of every pixel of a palette picture's rows, one a byte.
 std::optional<ByteBuffer> indicesOf(const PixelBlock& block, uint32_t width, bool nibbles);

@@ -62,11 +62,12 @@ void convertPngIndices(Conversion& conversion, PngReader& reader,
   if (!acceptLayout(conversion, layout)) return;
   std::optional<PixelBlock> block = readIndexBlock(conversion, reader);
   if (!block) return;
+  if (!prepareIndices(conversion, *block, format.bitDepth < 8, colours, settings)) return;
   const std::optional<uint8_t> transparent = transparentIndex(format);
   const uint8_t given = settings.reduction.backgroundIndex;
   const uint8_t background = settings.backgroundGiven ? given : transparent.value_or(given);
-  const bool usesTransparent =
-      transparent && blockHasIndex(*block, format.width, format.bitDepth < 8, *transparent);
+  const bool usesTransparent = transparent && blockHasIndex(*block, conversion.layout->width,
+                                                            format.bitDepth < 8, *transparent);
   finishIndices(conversion, std::move(colours), settings.reduction.fullColour, background,
                 format.bitDepth <= 4 ? 4 : 8, std::move(*block));
   if (usesTransparent) conversion.image.transparentIndex = transparent;
@@ -136,9 +137,10 @@ void convertPng(Conversion& conversion, ByteBuffer fileImage, const ConversionSe
     const RowLayout output = mappedLayout(settings, given, format.width, format.height,
                                           static_cast<uint32_t>(format.rowBytes()));
     ByteBuffer indices;
-    const std::optional<RgbaPicture> picture =
+    std::optional<RgbaPicture> picture =
         readPngPicture(conversion, reader, output, given != nullptr ? &indices : nullptr);
-    if (picture) finishColours(conversion, *picture, &indices, settings, given);
+    if (picture)
+      finishColours(conversion, std::move(*picture), std::move(indices), settings, given);
   } else {
     convertPngIndices(conversion, reader, settings);
   }

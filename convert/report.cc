@@ -374,7 +374,41 @@ std::string headerFailure(const Conversion& conversion, const std::string& fileN
   }
 }
 
+// The line of a palette picture kept as it is that the preparation asks to change.
+std::string keptPaletteFailure(const PrepareSettings& settings) {
+  const Adjustments& a = settings.adjustments;
+  if (!a.isIdentity()) {
+    const char* name = a.brightness != 0     ? "--brightness"
+                       : a.contrast != 0     ? "--contrast"
+                       : a.saturation != 100 ? "--saturation"
+                                             : "--gamma";
+    return std::string("Error: ") + name +
+           " needs --colors or --palette on a palette picture, whose colors are otherwise kept, "
+           "as in --colors=16.\n";
+  }
+  const char* name = settings.sizing.size ? "--size" : "--pixel-aspect";
+  return std::string("Error: ") + name +
+         " needs --filter=nearest on a palette picture, whose colors are otherwise kept, or "
+         "--colors or --palette, as in --filter=nearest.\n";
+}
+
+std::string borderFailure(const PrepareSettings& settings) {
+  char colour[8];
+  const Rgb8& border = settings.sizing.border;
+  std::snprintf(colour, sizeof colour, "%02X%02X%02X", border.red, border.green, border.blue);
+  return std::string("Error: --border=#") + colour +
+         " is no color of the palette picture, whose colors are kept; give one of its colors or "
+         "--colors or --palette, as in --colors=16.\n";
+}
+
 }  // namespace
+
+std::string cropFailureText(const PixelRect& crop, uint32_t width, uint32_t height) {
+  const std::string w = std::to_string(width), h = std::to_string(height);
+  return "Error: --crop=" + std::to_string(crop.x) + "," + std::to_string(crop.y) + "," +
+         std::to_string(crop.width) + "," + std::to_string(crop.height) + " reaches outside the " +
+         w + " x " + h + " picture, as in --crop=0,0," + w + "," + h + ".\n";
+}
 
 std::string failureText(const Conversion& conversion, const ReportContext& context) {
   if (!conversion.failure) return "";
@@ -396,6 +430,14 @@ std::string failureText(const Conversion& conversion, const ReportContext& conte
       return kNotEnoughMemory;
     case ConversionError::kBackgroundBeyondPalette:
       return backgroundFailure(context);
+    case ConversionError::kCropOutside:
+      return cropFailureText(context.settings.prepare.sizing.crop.value_or(PixelRect{}),
+                             conversion.preparation ? conversion.preparation->inputWidth : 0,
+                             conversion.preparation ? conversion.preparation->inputHeight : 0);
+    case ConversionError::kKeptPaletteChanged:
+      return keptPaletteFailure(context.settings.prepare);
+    case ConversionError::kBorderNotInPalette:
+      return borderFailure(context.settings.prepare);
     default:
       return headerFailure(conversion, context.fileName);
   }
@@ -413,6 +455,77 @@ bool stopsAt(ReportStage stage, const Conversion& conversion, const ReportContex
 
 }  // namespace
 
+namespace {
+
+const char* fitName(Fit fit) {
+  switch (fit) {
+    case Fit::kCover:
+      return "cover";
+    case Fit::kContain:
+      return "contain";
+    case Fit::kStretch:
+      return "stretch";
+  }
+  return "";
+}
+
+const char* filterName(Filter filter) {
+  switch (filter) {
+    case Filter::kLanczos:
+      return "lanczos";
+    case Filter::kBox:
+      return "box";
+    case Filter::kNearest:
+      return "nearest";
+  }
+  return "";
+}
+
+// The adjustments that change something, each ", name value".
+std::string adjustmentsText(const Adjustments& a) {
+  std::string text;
+  auto signedNumber = [](int value) {
+    std::string number = value > 0 ? "+" : "";
+    number += std::to_string(value);
+    return number;
+  };
+  if (a.brightness != 0) text += ", brightness " + signedNumber(a.brightness);
+  if (a.contrast != 0) text += ", contrast " + signedNumber(a.contrast);
+  if (a.saturation != 100) text += ", saturation " + std::to_string(a.saturation) + "%";
+  if (a.gamma != 1.0) {
+    char gamma[32];
+    std::snprintf(gamma, sizeof gamma, ", gamma %g", a.gamma);
+    text += gamma;
+  }
+  return text;
+}
+
+}  // namespace
+
+void printPreparation(const PreparationSummary& summary, const PrepareSettings& settings,
+                      std::FILE* out) {
+  const SizeSettings& sizing = settings.sizing;
+  const SizePlan& plan = summary.plan;
+  std::fprintf(out, "Prepared: %u x %u px", summary.inputWidth, summary.inputHeight);
+  if (sizing.crop) {
+    std::fprintf(out, ", crop %u,%u,%u,%u", sizing.crop->x, sizing.crop->y, sizing.crop->width,
+                 sizing.crop->height);
+  }
+  const bool sized = !plan.copiesPixels() || plan.output.width != plan.crop.width ||
+                     plan.output.height != plan.crop.height;
+  if (sized) {
+    std::fprintf(out, ", sized to %u x %u px (", plan.output.width, plan.output.height);
+    if (sizing.size) std::fprintf(out, "%s, ", fitName(sizing.fit));
+    std::fprintf(out, "%s", filterName(sizing.filter));
+    if (sizing.pixelAspect.width != sizing.pixelAspect.height) {
+      std::fprintf(out, ", pixel aspect %u:%u", sizing.pixelAspect.width,
+                   sizing.pixelAspect.height);
+    }
+    std::fputs(")", out);
+  }
+  std::fprintf(out, "%s\n", adjustmentsText(settings.adjustments).c_str());
+}
+
 bool printHeaderStage(const Conversion& conversion, const ReportContext& context, std::FILE* out) {
   std::fputs("File analizing... ", out);
   if (stopsAt(ReportStage::kDetection, conversion, context, out)) return false;
@@ -423,6 +536,11 @@ bool printHeaderStage(const Conversion& conversion, const ReportContext& context
     printPngHeader(conversion.png, out);
   } else {
     printBmpHeader(conversion.bmp, out);
+  }
+  const bool preparationFailed =
+      conversion.failure && (conversion.failure->error == ConversionError::kCropOutside);
+  if (conversion.preparation && !preparationFailed) {
+    printPreparation(*conversion.preparation, context.settings.prepare, out);
   }
   return !stopsAt(ReportStage::kAfterHeader, conversion, context, out);
 }

@@ -79,6 +79,14 @@ void printRowLayout(const RowLayout& layout, std::FILE* out);
 // The "#XX," dump of every output row, one line a row. False when memory is short.
 bool printRowDump(const PixelBlock& block, std::FILE* out);
 
+// The line that says how the picture was prepared: its size, the crop, the size it was made
+// and how, and the adjustments.
+void printPreparation(const PreparationSummary& summary, const PrepareSettings& settings,
+                      std::FILE* out);
+
+// The error line of --crop reaching outside a picture of `width` x `height`.
+std::string cropFailureText(const PixelRect& crop, uint32_t width, uint32_t height);
+
 // The error line of a conversion's failure.
 std::string failureText(const Conversion& conversion, const ReportContext& context);
 

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "palettes/palette_file.h"
+#include "prepare/preparation.h"
 #include "reduce/search/reduction.h"
 
 namespace quillpix {
@@ -18,7 +19,10 @@ struct ConversionSettings {
   // --64 (fullColour), --dither, --bg (backgroundIndex) and --colors=N (colours), as colour
   // reduction reads them; --64 and --bg count for every conversion.
   ReductionSettings reduction;
-  bool coloursGiven = false;     // --colors=N: build a palette from the picture
+  bool coloursGiven = false;  // --colors=N: build a palette from the picture
+  // --size, --fit, --border, --crop, --pixel-aspect, --filter and the adjustments: the picture
+  // is prepared before its colours.
+  PrepareSettings prepare;
   bool backgroundGiven = false;  // --bg was given: a PNG's transparent index does not replace it
   bool usageRequested = false;   // --bg with nothing after it
   bool helpRequested = false;    // --help

@@ -10,13 +10,15 @@
 #include <vector>
 
 #include "app/prepare_arguments.h"
+#include "colour/colour_space.h"
 #include "prepare/adjustments.h"
 #include "prepare/placement.h"
 #include "prepare/preparation.h"
 #include "prepare/resample.h"
 #include "prepare/size_plan.h"
 #include "prepare/srgb_bytes.h"
-#include "colour/colour_space.h"
+#include "tests/png_builder.h"
+#include "tests/test_support.h"
 
 namespace quillpix {
 namespace {
@@ -810,28 +812,63 @@ TEST(PrepareSwitchTest, OtherArgumentsAndTheFirstError) {
   EXPECT_EQ(error, kGammaLine);
 }
 
-TEST(PrepareSwitchTest, CropOutsideThePicture) {
+// Runs of quillpix on a picture: the report's last line and the status, with nothing written
+// when the run is refused.
+class PreparedRunTest : public ::testing::Test {
+ protected:
+  testing::ProgramResult run(const std::vector<uint8_t>& picture,
+                             std::vector<std::string> switches) {
+    testing::writeBytes(dir_ / "pic.png", picture);
+    testing::fs::remove(dir_ / "pic.vkm");
+    switches.insert(switches.begin(), "pic.png");
+    return testing::runProgram(switches, testing::inDirectory(dir_.path()));
+  }
+  bool wroteOutput() const { return testing::fs::exists(dir_ / "pic.vkm"); }
+  testing::TempDir dir_;
+};
+
+std::vector<uint8_t> photo(uint32_t width, uint32_t height) {
+  return testing::rgbaPng(width, height, [](uint32_t x, uint32_t y) {
+    return testing::Pixel{uint8_t(x), uint8_t(y), uint8_t(x ^ y)};
+  });
+}
+
+std::vector<uint8_t> palettePicture(uint32_t width, uint32_t height) {
+  return testing::palettePng(width, height, {{0, 0, 0}, {255, 0, 0}, {0, 0, 255}}, {},
+                             [](uint32_t x, uint32_t y) { return uint8_t((x + y) % 3); });
+}
+
+TEST_F(PreparedRunTest, CropOutsideThePicture) {
   struct Case {
-    PixelRect crop;
-    std::optional<std::string> error;
+    const char* crop;
+    std::string error;  // empty when the crop fits
   };
   const Case cases[] = {
-      {{0, 0, 451, 300}, std::nullopt},
-      {{450, 299, 1, 1}, std::nullopt},
-      {{10, 10, 442, 290},
+      {"--crop=0,0,451,300", ""},
+      {"--crop=450,299,1,1", ""},
+      {"--crop=10,10,442,290",
        "Error: --crop=10,10,442,290 reaches outside the 451 x 300 picture, as in "
        "--crop=0,0,451,300.\n"},
-      {{451, 0, 1, 1},
+      {"--crop=451,0,1,1",
        "Error: --crop=451,0,1,1 reaches outside the 451 x 300 picture, as in "
        "--crop=0,0,451,300.\n"},
-      {{0, 0, 999999999, 999999999},
+      {"--crop=0,0,999999999,999999999",
        "Error: --crop=0,0,999999999,999999999 reaches outside the 451 x 300 picture, as in "
        "--crop=0,0,451,300.\n"},
   };
-  for (const Case& c : cases) EXPECT_EQ(cropError(c.crop, 451, 300), c.error);
+  const std::vector<uint8_t> picture = photo(451, 300);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.crop);
+    const testing::ProgramResult result = run(picture, {"--colors=4", "--dither=none", c.crop});
+    EXPECT_EQ(result.status, c.error.empty() ? 0 : 1);
+    if (c.error.empty()) continue;
+    // The error comes right after the header section.
+    EXPECT_TRUE(result.out.ends_with("  transparency: none\n\n" + c.error)) << result.out;
+    EXPECT_FALSE(wroteOutput());
+  }
 }
 
-TEST(PrepareSwitchTest, WhatAKeptPaletteCannotTake) {
+TEST_F(PreparedRunTest, WhatAKeptPaletteCannotTake) {
   const std::string adjustment =
       " needs --colors or --palette on a palette picture, whose colors are otherwise kept, as in "
       "--colors=16.\n";
@@ -839,23 +876,32 @@ TEST(PrepareSwitchTest, WhatAKeptPaletteCannotTake) {
       " needs --filter=nearest on a palette picture, whose colors are otherwise kept, or "
       "--colors or --palette, as in --filter=nearest.\n";
   struct Case {
-    std::vector<const char*> arguments;
-    std::optional<std::string> error;
+    std::vector<std::string> switches;
+    std::string error;  // empty when the palette picture is prepared
   };
   const Case cases[] = {
-      {{}, std::nullopt},
-      {{"--crop=0,0,2,2", "--filter=box"}, std::nullopt},
-      {{"--size=320x200", "--filter=nearest", "--pixel-aspect=5:6"}, std::nullopt},
-      {{"--size=320x200"}, "Error: --size" + filter},
+      {{"--crop=0,0,2,2", "--filter=box"}, ""},
+      {{"--size=8x6", "--filter=nearest", "--pixel-aspect=5:6"}, ""},
+      {{"--size=8x6", "--fit=contain", "--filter=nearest", "--border=#FF0000"}, ""},
+      {{"--size=8x6"}, "Error: --size" + filter},
       {{"--pixel-aspect=5:6", "--filter=box"}, "Error: --pixel-aspect" + filter},
       {{"--brightness=5", "--gamma=2"}, "Error: --brightness" + adjustment},
       {{"--contrast=-5"}, "Error: --contrast" + adjustment},
       {{"--saturation=120", "--filter=nearest"}, "Error: --saturation" + adjustment},
       {{"--gamma=0.8", "--size=2x2"}, "Error: --gamma" + adjustment},
+      {{"--size=8x6", "--fit=contain", "--filter=nearest", "--border=#00FF00"},
+       "Error: --border=#00FF00 is no color of the palette picture, whose colors are kept; give "
+       "one of its colors or --colors or --palette, as in --colors=16.\n"},
   };
+  const std::vector<uint8_t> picture = palettePicture(12, 6);
   for (const Case& c : cases) {
-    std::string error;
-    EXPECT_EQ(keptPaletteError(scanned(c.arguments, error)), c.error);
+    SCOPED_TRACE(c.switches.front());
+    const testing::ProgramResult result = run(picture, c.switches);
+    EXPECT_EQ(result.status, c.error.empty() ? 0 : 1) << result.out;
+    if (!c.error.empty()) {
+      EXPECT_TRUE(result.out.ends_with(c.error)) << result.out;
+      EXPECT_FALSE(wroteOutput());
+    }
   }
 }
 

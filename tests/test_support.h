@@ -214,6 +214,14 @@ inline const std::string kUsage =
     "  --dither=M  with --colors: none, ordered or diffusion (default diffusion)\n"
     "  --palette=F  map the picture onto the palette in file F, its order kept\n"
     "  --save-palette=F  also write the palette to F (.gpl .pal .hex .act .png)\n"
+    "  --size=WxH  make the picture W x H pixels (1 to 4096) before its colors\n"
+    "  --fit=M     with --size: cover, contain or stretch (default cover)\n"
+    "  --border=#RRGGBB  the borders of --fit=contain (default #000000)\n"
+    "  --crop=X,Y,W,H  take only this part of the picture, in its pixels\n"
+    "  --pixel-aspect=A:B  a target pixel's width : height on screen (default 1:1)\n"
+    "  --filter=F  lanczos, box or nearest (default lanczos)\n"
+    "  --brightness=N  --contrast=N  -100 to 100 (default 0)\n"
+    "  --saturation=N  0 to 400 percent (default 100); --gamma=G  0.1 to 10 (default 1)\n"
     "  --output=F  write the VKM file to F, a name ending in .vkm\n"
     "  --help      show this text; --version  show the version\n";
 
