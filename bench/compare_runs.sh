@@ -45,7 +45,10 @@ if [ ! -d "$SHARED/corpus" ] || [ ! -d "$SHARED/images" ]; then
 fi
 
 DATA=bench/data/compare
-RUNS=$DATA/runs
+mkdir -p bench/data
+exec 9>bench/data/compare.lock
+flock -n 9 || { echo "another bench/compare_runs.sh is running here" >&2; exit 2; }
+RUNS=$(pwd)/$DATA/runs
 PICTURES=$DATA/pictures
 PALETTES=$DATA/palettes
 CASES=$DATA/cases.tsv
@@ -181,18 +184,25 @@ for path in "${palette_files[@]}"; do
   fi
 done
 
-# The pictures of ../shared/images (--quick: the pixel art and one photo).
+# The pictures of ../shared/images (--quick: the pixel art and one photo, a few switches each).
 for path in "$SHARED"/images/*.png; do
   if $quick; then
     case ${path##*/} in
-      awards.png | captain_dialog.png) ;;
+      awards.png)
+        convert_case "$path" "--colors=16" view
+        convert_case "$path" "--colors=256 --64 --dither=ordered"
+        convert_case "$path" "--palette=swatch12-clear2.png --save-palette=p.pal" view
+        ;;
+      captain_dialog.png)
+        convert_case "$path" "--colors=8 --dither=none --save-palette=p.png" view
+        convert_case "$path" "--palette=words16.vkm --colors=24"
+        ;;
       coffee.png)
         convert_case "$path" "--colors=256" view
         convert_case "$path" "--palette=general16.gpl --save-palette=p.act"
-        continue
         ;;
-      *) continue ;;
     esac
+    continue
   fi
   for switches in --colors=2 --colors=16 --colors=64 --colors=256 "--colors=16 --64" \
     "--colors=256 --64"; do
@@ -381,7 +391,7 @@ compare_run() {
 
 # Runs the commands of a case line in a fresh folder for SIDE (old or new).
 run_side() {
-  local side=$1 inputs=$2 dir=$3 bin item n=0 command argv
+  local side=$1 inputs=$2 dir=$3 bin item n=0 command argv status
   shift 3
   if [ "$side" = old ]; then bin=$OLD_BIN; else bin=$NEW_BIN; fi
   mkdir -p "$dir/$side/work"
@@ -394,33 +404,42 @@ run_side() {
       *) cp --no-preserve=mode "$item" "$dir/$side/work/" ;;
     esac
   done
+  pushd "$dir/$side/work" >/dev/null
   for command in "$@"; do
     read -r -a argv <<<"$command"
-    (
-      cd "$dir/$side/work"
-      status=0
-      timeout 600 "$bin/${argv[0]}" "${argv[@]:1}" >"../$n.out" 2>"../$n.err" || status=$?
-      echo "$status" >"../$n.status"
-      # The folder after the run: kind, mode and name of each entry, a checksum of each file.
-      { find . -mindepth 1 -printf '%y %m %p\n'; find . -type f -exec cksum {} +; } |
-        sort >"../$n.files"
-    )
+    status=0
+    timeout 600 "$bin/${argv[0]}" "${argv[@]:1}" >"../$n.out" 2>"../$n.err" || status=$?
+    echo "$status" >"../$n.status"
+    # The folder after the run: kind, mode and name of each entry, a checksum of each file.
+    find . -mindepth 1 -printf '%y %m %p\n' -type f -exec cksum {} + | sort >"../$n.files"
     n=$((n + 1))
   done
+  popd >/dev/null
+}
+
+# Milliseconds since START, an $EPOCHREALTIME.
+elapsed_ms() {
+  local now=$EPOCHREALTIME
+  echo $(((${now/./} - ${1/./}) / 1000))
 }
 
 # One case: both sides, then the comparison. Leaves RUNS/ID.result: "runs N ms M", a "what"
 # line naming what differed for each differing run, then the report of the differences. The
 # folders of a differing case are kept.
 run_case() {
-  local fields id inputs dir start report="" run_report tally="" n shown
-  start=$(date +%s%N)
+  local fields id inputs dir start=$EPOCHREALTIME report="" run_report tally="" n shown
   IFS=$'\t' read -r -a fields <<<"$1"
   id=${fields[0]}
   inputs=${fields[1]}
   dir=$RUNS/$id
   run_side old "$inputs" "$dir" "${fields[@]:2}"
   run_side new "$inputs" "$dir" "${fields[@]:2}"
+  # Most cases are identical: one look at both folders settles them.
+  if diff -rq "$dir/old" "$dir/new" >/dev/null 2>&1; then
+    echo "runs $((${#fields[@]} - 2)) ms $(elapsed_ms "$start")" >"$dir.result"
+    [ -n "${COMPARE_KEEP:-}" ] || rm -rf "$dir"
+    return
+  fi
   for ((n = 0; n < ${#fields[@]} - 2; n++)); do
     run_report=$(compare_run "$dir" "$n")
     [ -n "$run_report" ] || continue
@@ -437,27 +456,29 @@ run_case() {
   read -r -a shown <<<"$inputs"
   if [ ${#shown[@]} -gt 3 ]; then shown=("${shown[@]:0:3}" "and $((${#shown[@]} - 3)) more"); fi
   {
-    echo "runs $((${#fields[@]} - 2)) ms $((($(date +%s%N) - start) / 1000000))"
+    echo "runs $((${#fields[@]} - 2)) ms $(elapsed_ms "$start")"
     printf '%s' "$tally"
     if [ -n "$report" ]; then
-      echo "case $id (inputs: ${shown[*]}), kept in $dir"
+      echo "case $id (inputs: ${shown[*]}), kept in ${dir#"$PWD"/}"
       printf '%s' "$report"
     fi
   } >"$dir.result"
   [ -n "$report" ] || [ -n "${COMPARE_KEEP:-}" ] || rm -rf "$dir"
 }
-export -f first_difference compare_run run_side run_case
+export -f first_difference compare_run run_side elapsed_ms run_case
 
 step "running $case_count cases, two at a time"
 run_started=$(date +%s)
-xargs -d '\n' -P 2 -n 1 bash -c 'run_case "$1"' _ <"$CASES"
+xargs -d '\n' -P 2 -n 8 bash -c 'for line; do run_case "$line"; done' _ <"$CASES"
 finished=$(date +%s)
 
 # ---- the summary
 
-runs=$(cat "$RUNS"/*.result | awk '/^runs / { sum += $2 } END { print sum }')
+RESULTS=$DATA/results.txt
+find "$RUNS" -name '*.result' | sort | xargs cat >"$RESULTS"
+runs=$(awk '/^runs / { sum += $2 } END { print sum }' "$RESULTS")
 DIFFERENCES=$DATA/differences.txt
-cat "$RUNS"/*.result | grep -v -e '^runs ' -e '^what' >"$DIFFERENCES" || true
+grep -v -e '^runs ' -e '^what' "$RESULTS" >"$DIFFERENCES" || true
 differing=$(grep -c '^  run ' "$DIFFERENCES" || true)
 differing_cases=$(grep -c '^case ' "$DIFFERENCES" || true)
 if [ "$differing" -gt 0 ]; then
@@ -467,10 +488,10 @@ if [ "$differing" -gt 0 ]; then
   lines=$(wc -l <"$DIFFERENCES")
   if [ "$lines" -gt 300 ]; then echo "... $((lines - 300)) more lines in $DIFFERENCES"; fi
   echo
-  cat "$RUNS"/*.result | awk '/^what/ { for (i = 2; i <= NF; i++) count[$i]++ }
+  awk '/^what/ { for (i = 2; i <= NF; i++) count[$i]++ }
     END { printf "Differing runs by what differed: exit status %d, standard output %d, " \
             "standard error %d, files %d\n",
-            count["status"], count["stdout"], count["stderr"], count["files"] }'
+            count["status"], count["stdout"], count["stderr"], count["files"] }' "$RESULTS"
 fi
 echo
 awk -F '\t' '{ for (i = 3; i <= NF; i++) { split($i, word, " "); count[word[1]]++ } }
