@@ -174,7 +174,7 @@ for path in "${palette_files[@]}"; do
   if $quick && [ $((i % 6)) != 0 ]; then continue; fi
   name=${path##*/}
   add "$path" "quillpal $name" "quillpal $name -o x.gpl" "quillpal $name -o x.act" \
-    "quillpal $name -o x.png" "quillpal $name --64 -o x.$(pick $i pal hex gpl)"
+    "quillpal $name -o x.png" "quillpal $name --64 -o x.$(pick $((i + i / 6)) pal hex gpl)"
   for picture in "$SHARED/corpus/pngsuite/basn2c08.png" "$SHARED/corpus/bmpsuite/g/pal8.bmp"; do
     add "$picture $path" "quillpix ${picture##*/} --palette=$name" \
       "quillpix ${picture##*/} --palette=$name --dither=$(pick $i none ordered diffusion)"
