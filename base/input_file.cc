@@ -71,7 +71,11 @@ LoadStatus loadPart(const InputFile& file, ByteBuffer& buffer, size_t offset, si
 }  // namespace
 
 LoadStatus loadWholeFile(const InputFile& file, ByteBuffer& buffer, size_t length) {
-  if (length < kSplitLoadFrom) return loadPart(file, buffer, 0, buffer.size(), length);
+  // With one core (as in WebAssembly without threads, where starting one aborts) nothing shares
+  // the work.
+  if (length < kSplitLoadFrom || std::thread::hardware_concurrency() < 2) {
+    return loadPart(file, buffer, 0, buffer.size(), length);
+  }
   // The halves meet on a huge-page boundary, so that each thread faults in pages of its own.
   const size_t middle = length / 2 / kHugePageSize * kHugePageSize;
   LoadStatus second = LoadStatus::kLoaded;

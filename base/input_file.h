@@ -45,9 +45,9 @@ class InputFile {
 enum class LoadStatus { kLoaded, kNoMemory, kReadFailed };
 
 // Fills the first `length` bytes of `buffer` (made by ByteBuffer::reserve) with the file's
-// first `length` bytes. A large file is loaded in two halves at once, the second on another
-// thread: faulting in fresh memory and copying the file into it are most of a conversion's
-// time, and the machine has a second core for them.
+// first `length` bytes. On a machine of two cores or more a large file is loaded in two halves
+// at once, the second on another thread: faulting in fresh memory and copying the file into it
+// are most of a conversion's time.
 LoadStatus loadWholeFile(const InputFile& file, ByteBuffer& buffer, size_t length);
 
 // Why a file could not be loaded, in the order the steps are taken.
