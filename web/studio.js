@@ -481,7 +481,12 @@ class Studio {
     const original = $('original');
     original.width = original.height = 0;
     $('original-size').textContent = '';
-    const read = await this.api.readPicture(name, bytes);
+    let read = {};
+    try {
+      read = await this.api.readPicture(name, bytes);
+    } catch (error) {
+      if (error.name !== 'CancelledError') this.showFailure(`The engine failed: ${error.message}`);
+    }
     if (read.pixels && this.picture && this.picture.bytes === bytes) {
       this.picture.width = read.width;
       this.picture.height = read.height;
