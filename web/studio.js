@@ -235,6 +235,7 @@ class Studio {
     this.bindControls();
     this.bindFiles();
     this.bindCropBox();
+    this.refreshControls();
   }
 
   // --- settings to arguments
@@ -281,7 +282,9 @@ class Studio {
     const build = $('colour-mode').value === 'build';
     if (build) args.push(`--colors=${$('colours').value}`);
     if ($('limit64').checked) args.push('--64');
-    if ($('dither').value !== 'diffusion') args.push(`--dither=${$('dither').value}`);
+    if ((build || this.palette) && $('dither').value !== 'diffusion') {
+      args.push(`--dither=${$('dither').value}`);
+    }
     if (this.palette) args.push(`--palette=${this.palette.name}`);
     const format = $('save-palette').value;
     if (format) args.push(`--save-palette=${this.paletteFileName(pictureName, format)}`);
@@ -295,13 +298,23 @@ class Studio {
   // started, and a job that has run long is ended for it.
   convert() {
     if (!this.picture) return;
+    const args = this.argumentsFor(this.picture.name);
+    // A control fires both input and change for one move: the same job is not asked for twice.
+    const key = JSON.stringify(args);
+    const same = (job) => job && job.key === key && job.picture === this.picture &&
+      job.palette === this.palette;
+    const latest = this.wanted || this.running || this.shown;
+    if (same(latest)) return;
     const inputs = { [this.picture.name]: this.picture.bytes };
     if (this.palette) inputs[this.palette.name] = this.palette.bytes;
     document.body.dataset.asked = String(++this.serial);
     this.wanted = {
       serial: this.serial,
+      key,
+      picture: this.picture,
+      palette: this.palette,
       inputs,
-      args: this.argumentsFor(this.picture.name),
+      args,
       askedAt: performance.now(),
     };
     if (!this.running) {
@@ -506,6 +519,7 @@ class Studio {
     this.palette = { name, bytes: new Uint8Array(await file.arrayBuffer()) };
     $('palette-name').textContent = name;
     $('clear-palette').disabled = false;
+    this.refreshControls();
     this.convert();
   }
 
@@ -524,6 +538,7 @@ class Studio {
       this.palette = null;
       $('palette-name').textContent = 'no palette file';
       $('clear-palette').disabled = true;
+      this.refreshControls();
       this.convert();
     });
     let depth = 0;
@@ -566,9 +581,6 @@ class Studio {
     $('colours').addEventListener('input', () => {
       $('colours-range').value = $('colours').value;
     });
-    $('bg-enabled').addEventListener('change', () => {
-      $('bg').disabled = !$('bg-enabled').checked;
-    });
     $('adjust-reset').addEventListener('click', () => {
       for (const [id, plain] of [['brightness', 0], ['contrast', 0], ['saturation', 100], ['gamma', 1]]) {
         $(id).value = plain;
@@ -606,12 +618,24 @@ class Studio {
     });
   }
 
-  changed(target) {
+  // Controls that do nothing with the others' values are disabled, and their switches left out.
+  refreshControls() {
     for (const output of document.querySelectorAll('output')) {
       output.textContent = $(output.htmlFor.value).value;
     }
     $('custom-size').hidden = $('size').value !== 'custom';
     $('custom-aspect').hidden = $('pixel-aspect').value !== 'custom';
+    const sized = $('size').value !== '';
+    $('fit').disabled = !sized;
+    $('border').disabled = !sized || $('fit').value !== 'contain';
+    const build = $('colour-mode').value === 'build';
+    $('colours').disabled = $('colours-range').disabled = !build;
+    $('dither').disabled = !build && !this.palette;
+    $('bg').disabled = !$('bg-enabled').checked;
+  }
+
+  changed(target) {
+    this.refreshControls();
     const cropOn = $('crop-enabled').checked;
     $('crop-box').hidden = !cropOn || !this.picture || !this.picture.width;
     if (target && target.closest('#crop-fields')) this.cropFromFields();

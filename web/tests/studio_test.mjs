@@ -309,7 +309,8 @@ test('a dropped picture is opened and converted', async () => {
 });
 
 test('every control is reached with the Tab key, and a slider moved by keys converts again', async () => {
-  await applyCase({ picture: 'sprite.png', settings: { colours: '8' } });
+  // A size and the contain fit, so that the fit and border controls are in use too.
+  await applyCase({ picture: 'sprite.png', settings: { size: '320x240', fit: 'contain', colours: '8' } });
   const expected = ['open-picture', 'open-palette', 'size', 'fit', 'border', 'pixel-aspect', 'filter',
     'crop-enabled', 'crop-reset', 'crop-x', 'crop-y', 'crop-w', 'crop-h', 'brightness', 'contrast',
     'saturation', 'gamma', 'adjust-reset', 'colour-mode', 'colours-range', 'colours', 'limit64',
@@ -379,7 +380,7 @@ test('preview latency at 320 x 240, 16 colours (a figure, not a limit)', async (
   await applyCase({ picture: 'coffee-320.bmp', settings: { size: '320x240', colours: '16' } });
   await page.focus('#contrast');
   const latencies = [];
-  for (let i = 0; i < 10; i++) {
+  for (let i = 0; i < 6; i++) {
     const before = await page.evaluate(() => Number(document.body.dataset.asked));
     await page.keyboard.press('ArrowRight');
     await page.waitForFunction((n) => Number(document.body.dataset.asked) > n, before);
