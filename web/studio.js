@@ -336,7 +336,9 @@ class Studio {
       this.show(job, result);
     } catch (error) {
       if (error.name !== 'CancelledError') {
-        this.showFailure(`The engine failed: ${error.message}`);
+        this.showFailure(/\bOOM\b/.test(error.message)
+          ? 'The engine ran out of memory (a page may use 2 GB): try a smaller picture.'
+          : `The engine failed: ${error.message}`);
       } else if (!this.wanted) {
         this.setStatus('Cancelled.');
       }
