@@ -408,6 +408,8 @@ test('at 1280 x 720 nothing runs off the side, and the screenshot is saved', asy
     size: '320x240', 'crop-enabled': true, colours: '16', 'save-palette': 'gpl' } });
   const width = await page.evaluate(() => document.documentElement.scrollWidth);
   assert.ok(width <= 1280, `the page is ${width} px wide`);
+  await page.selectOption('#zoom', '1');
+  await page.evaluate(() => document.activeElement.blur());
   const shot = join(out, 'studio.png');
   await page.screenshot({ path: shot });
   if (process.env.QUILLPIX_STUDIO_SCREENSHOT) {
