@@ -496,6 +496,8 @@ class Studio {
     const original = $('original');
     original.width = original.height = 0;
     $('original-size').textContent = '';
+    // A job on the last picture is stale: it would hold up reading this one.
+    if (this.running) this.cancel();
     let read = {};
     try {
       read = await this.api.readPicture(name, bytes);
