@@ -74,7 +74,11 @@ Outcome<LoadError> loadPart(const InputFile& file, ByteBuffer& buffer, size_t of
 }  // namespace
 
 Outcome<LoadError> loadWholeFile(const InputFile& file, ByteBuffer& buffer, size_t length) {
-  if (length < kSplitLoadFrom) return loadPart(file, buffer, 0, buffer.size(), length);
+  // With one core (as in WebAssembly without threads, where starting one aborts) nothing shares
+  // the work.
+  if (length < kSplitLoadFrom || std::thread::hardware_concurrency() < 2) {
+    return loadPart(file, buffer, 0, buffer.size(), length);
+  }
   // The halves meet on a huge-page boundary, so that each thread faults in pages of its own.
   const size_t middle = length / 2 / kHugePageSize * kHugePageSize;
   std::optional<Outcome<LoadError>> second;

@@ -55,9 +55,9 @@ struct LoadError {
 };
 
 // Fills the first `length` bytes of `buffer` (made by ByteBuffer::reserve) with the file's
-// first `length` bytes: kNoMemory or kCannotRead when that fails. A large file is loaded in two
-// halves at once, the second on another thread: faulting in fresh memory and copying the file
-// into it are most of a conversion's time, and the machine has a second core for them.
+// first `length` bytes: kNoMemory or kCannotRead when that fails. On a machine of two cores or
+// more a large file is loaded in two halves at once, the second on another thread: faulting in
+// fresh memory and copying the file into it are most of a conversion's time.
 Outcome<LoadError> loadWholeFile(const InputFile& file, ByteBuffer& buffer, size_t length);
 
 // A file read whole: its bytes followed by one 0.

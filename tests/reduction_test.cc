@@ -452,11 +452,13 @@ TEST(JudgedSampleTest, HoldsASmallFeatureOfItsOwnHue) {
   // patch wherever it sits between them, the tiles chosen for the colours they add do not.
   for (const auto& [left, top] :
        {std::pair{300u, 200u}, std::pair{10u, 500u}, std::pair{470u, 20u}}) {
-    const RgbaPicture picture = pictureOf(512, 512, [&](uint32_t x, uint32_t y) {
-      if (x >= left && x < left + 8 && y >= top && y < top + 8) return Rgb8{210, 20, 20};
-      const uint8_t grey = static_cast<uint8_t>(60 + (x + y) / 8);
-      return Rgb8{grey, grey, grey};
-    });
+    // Copied into the lambda: clang before 16 cannot capture a structured binding.
+    const RgbaPicture picture =
+        pictureOf(512, 512, [left = left, top = top](uint32_t x, uint32_t y) {
+          if (x >= left && x < left + 8 && y >= top && y < top + 8) return Rgb8{210, 20, 20};
+          const uint8_t grey = static_cast<uint8_t>(60 + (x + y) / 8);
+          return Rgb8{grey, grey, grey};
+        });
     const std::optional<RgbaPicture> sample = sampleForJudging(picture);
     ASSERT_TRUE(sample);
     EXPECT_LE(uint64_t{sample->width()} * sample->height(), 32768u);
