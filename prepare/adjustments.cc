@@ -5,8 +5,8 @@
 #include <numbers>
 
 #include "base/parallel.h"
-#include "prepare/srgb_bytes.h"
 #include "colour/colour_space.h"
+#include "prepare/srgb_bytes.h"
 
 namespace quillpix {
 namespace {

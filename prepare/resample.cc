@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "base/parallel.h"
+#include "colour/colour_space.h"
 #include "prepare/filter_weights.h"
 #include "prepare/placement.h"
 #include "prepare/srgb_bytes.h"
-#include "colour/colour_space.h"
 
 namespace quillpix {
 namespace {

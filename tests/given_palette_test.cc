@@ -16,8 +16,8 @@
 #include "tests/png_builder.h"
 #include "tests/test_support.h"
 #include "vkm/colour_word.h"
-#include "vkm/vkm_reader.h"
 #include "vkm/vkm_file.h"
+#include "vkm/vkm_reader.h"
 
 namespace quillpix {
 namespace {

@@ -17,9 +17,8 @@ namespace fs = std::filesystem;
 // The floor of each folder, lowest first (docs/layout.md). The format rooms share floor 3.
 constexpr int kFormatRooms = 3;
 const std::map<std::string, int> kFloors = {
-    {"base", 1},     {"image", 2},  {"bmp", 3},     {"png", 3},    {"vkm", 3},
-    {"palettes", 3}, {"colour", 3}, {"prepare", 4}, {"reduce", 5}, {"convert", 6},
-    {"app", 7},
+    {"base", 1},   {"image", 2},   {"bmp", 3},    {"png", 3},     {"vkm", 3}, {"palettes", 3},
+    {"colour", 3}, {"prepare", 4}, {"reduce", 5}, {"convert", 6}, {"app", 7},
 };
 
 // Colour reduction knows no file format: of the format rooms it sees only the target's colours.

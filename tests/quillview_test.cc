@@ -6,9 +6,9 @@
 #include "tests/bmp_builder.h"
 #include "tests/test_support.h"
 #include "vkm/colour_word.h"
+#include "vkm/vkm_file.h"
 #include "vkm/vkm_preview.h"
 #include "vkm/vkm_reader.h"
-#include "vkm/vkm_file.h"
 
 namespace quillpix {
 namespace {
