@@ -33,13 +33,34 @@ struct MemorySource {
   const uint8_t* bytes = nullptr;
   size_t size = 0;
   size_t at = 0;
+  size_t nextChunk = 8;  // where the chunk after the one being read starts
 };
+
+// A chunk's data length: the first four bytes of its header, big-endian.
+uint64_t chunkDataLength(const uint8_t* header) {
+  return uint64_t{header[0]} << 24 | uint64_t{header[1]} << 16 | uint64_t{header[2]} << 8 |
+         header[3];
+}
+
+// Stops libpng with the file marked as ending too soon.
+[[noreturn]] void failCutShort(png_structp png) {
+  static_cast<ErrorSink*>(png_get_error_ptr(png))->cutShort = true;
+  png_error(png, "");
+}
 
 void readFromMemory(png_structp png, png_bytep into, size_t length) {
   auto* source = static_cast<MemorySource*>(png_get_io_ptr(png));
-  if (source->size - source->at < length) {
-    static_cast<ErrorSink*>(png_get_error_ptr(png))->cutShort = true;
-    png_error(png, "");
+  if (source->size - source->at < length) failCutShort(png);
+  if (length == 8 && source->at == source->nextChunk) {
+    // A chunk's length and type: libpng allocates for the whole chunk (and clears it) before it
+    // reads the data, so a chunk that claims more than the file has left is refused now, before
+    // a few bytes can claim 2 GB. Image data is read in pieces and fails where it ends, as ever.
+    const uint8_t* header = source->bytes + source->at;
+    const uint64_t dataLength = chunkDataLength(header);
+    if (dataLength > source->size - source->at - 8 && std::memcmp(header + 4, "IDAT", 4) != 0) {
+      failCutShort(png);
+    }
+    source->nextChunk += 12 + dataLength;
   }
   std::memcpy(into, source->bytes + source->at, length);
   source->at += length;
@@ -67,8 +88,7 @@ uint64_t imageDataLength(std::span<const uint8_t> file) {
   uint64_t total = 0;
   size_t at = 8;  // past the signature
   while (file.size() - at >= 12) {
-    const uint64_t length = uint64_t{file[at]} << 24 | uint64_t{file[at + 1]} << 16 |
-                            uint64_t{file[at + 2]} << 8 | file[at + 3];
+    const uint64_t length = chunkDataLength(file.data() + at);
     if (length > file.size() - at - 12) break;
     if (std::memcmp(file.data() + at + 4, "IDAT", 4) == 0) total += length;
     at += static_cast<size_t>(length) + 12;
@@ -135,7 +155,7 @@ struct PngReader::State {
 };
 
 PngReader::PngReader(std::span<const uint8_t> file) : state_(std::make_unique<State>()) {
-  state_->source = {file.data(), file.size(), 0};
+  state_->source = {file.data(), file.size(), 0, 8};
   state_->png =
       png_create_read_struct(PNG_LIBPNG_VER_STRING, &state_->sink, keepErrorAndJump, dropWarning);
   if (state_->png == nullptr) return;

@@ -2,6 +2,8 @@
 // whole VKM files.
 #include <gtest/gtest.h>
 
+#include <span>
+
 #include "tests/bmp_builder.h"
 #include "tests/test_support.h"
 #include "vkm/vkm_file.h"
@@ -22,9 +24,12 @@ Bytes vkmFile(uint8_t background, uint16_t bitCount, uint32_t width, uint32_t he
               const Bytes& words, const Bytes& rows) {
   const VkmHeader header =
       makeVkmHeader(background, bitCount, width, height, static_cast<int>(words.size() / 2));
-  Bytes file(header.begin(), header.end());
-  file.insert(file.end(), words.begin(), words.end());
-  file.insert(file.end(), rows.begin(), rows.end());
+  Bytes file;
+  for (const std::span<const uint8_t> part :
+       {std::span<const uint8_t>(header), std::span<const uint8_t>(words),
+        std::span<const uint8_t>(rows)}) {
+    file.insert(file.end(), part.begin(), part.end());
+  }
   return file;
 }
 

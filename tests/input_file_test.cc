@@ -74,7 +74,10 @@ TEST_F(LoadFailureTest, BadContents) {
     std::vector<uint8_t> bytes;
     std::string rest;
   };
-  auto lengthLine = [](size_t n) { return "(" + std::to_string(n) + " bytes)\n"; };
+  auto lengthLine = [](size_t n) {
+    std::string line = "(";
+    return line.append(std::to_string(n)).append(" bytes)\n");
+  };
   const Case cases[] = {
       {"empty.bmp", {}, "Error: Wrong size of file - empty.bmp\n"},
       {"b.bmp", {'B'}, lengthLine(1) + "File analizing... Error: Wrong format of file - b.bmp\n"},

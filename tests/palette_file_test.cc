@@ -70,7 +70,7 @@ std::string jascText(const std::vector<Rgb8>& colours) {
 std::string hexText(const std::vector<Rgb8>& colours) {
   const std::string hex = hexColours(colours);
   std::string text;
-  for (size_t at = 0; at < hex.size(); at += 7) text += "#" + hex.substr(at, 6) + "\n";
+  for (size_t at = 0; at < hex.size(); at += 7) text.append("#").append(hex, at, 6).append("\n");
   return text;
 }
 

@@ -450,15 +450,14 @@ std::vector<int> entryCounts(const RgbaPicture& picture, std::span<const ColourL
 TEST(JudgedSampleTest, HoldsASmallFeatureOfItsOwnHue) {
   // A large grey picture with a small red patch: the tiles spread evenly across it miss the
   // patch wherever it sits between them, the tiles chosen for the colours they add do not.
-  for (const auto& [left, top] :
-       {std::pair{300u, 200u}, std::pair{10u, 500u}, std::pair{470u, 20u}}) {
-    // Copied into the lambda: clang before 16 cannot capture a structured binding.
-    const RgbaPicture picture =
-        pictureOf(512, 512, [left = left, top = top](uint32_t x, uint32_t y) {
-          if (x >= left && x < left + 8 && y >= top && y < top + 8) return Rgb8{210, 20, 20};
-          const uint8_t grey = static_cast<uint8_t>(60 + (x + y) / 8);
-          return Rgb8{grey, grey, grey};
-        });
+  for (const auto& patch : {std::pair{300u, 200u}, std::pair{10u, 500u}, std::pair{470u, 20u}}) {
+    // Named copies, not a structured binding: clang 14 cannot capture one in a lambda.
+    const uint32_t left = patch.first, top = patch.second;
+    const RgbaPicture picture = pictureOf(512, 512, [&](uint32_t x, uint32_t y) {
+      if (x >= left && x < left + 8 && y >= top && y < top + 8) return Rgb8{210, 20, 20};
+      const uint8_t grey = static_cast<uint8_t>(60 + (x + y) / 8);
+      return Rgb8{grey, grey, grey};
+    });
     const std::optional<RgbaPicture> sample = sampleForJudging(picture);
     ASSERT_TRUE(sample);
     EXPECT_LE(uint64_t{sample->width()} * sample->height(), 32768u);

@@ -63,9 +63,9 @@ TEST(BrokenInputTest, EveryCorruptHeaderByteKeepsInvariants) {
   }
 }
 
-// Inputs the fuzzer found, kept under tests/fuzz/regressions: each keeps the invariants in
-// memory (or claims more than the fuzzer lets through), and the program ends on it with one
-// error line or a file.
+// Inputs the fuzz targets found, kept under tests/fuzz/regressions: each keeps the invariants of
+// every target in memory (or claims more than the fuzzer lets through), and the program ends on
+// it with one error line or a file.
 TEST(BrokenInputTest, FuzzFindingsStayFixed) {
   const testing::fs::path folder =
       testing::fs::path(QUILLPIX_SOURCE_DIR) / "tests/fuzz/regressions";
@@ -77,6 +77,10 @@ TEST(BrokenInputTest, FuzzFindingsStayFixed) {
     EXPECT_EQ(run.broken, "") << file << "\n" << run.report;
     EXPECT_EQ(fuzzing::checkGivenPalettes(input), "") << file;
     EXPECT_EQ(fuzzing::checkSharedPalette(input), "") << file;
+    EXPECT_EQ(fuzzing::checkBmpDecoding(input), "") << file;
+    EXPECT_EQ(fuzzing::checkPngDecoding(input), "") << file;
+    EXPECT_EQ(fuzzing::checkVkmDecoding(input), "") << file;
+    EXPECT_EQ(fuzzing::checkPaletteReading(input), "") << file;
 
     // The program, given the same settings on its command line.
     TempDir dir;

@@ -17,13 +17,10 @@
 #include "convert/report.h"
 #include "png/png_codec.h"
 #include "reduce/search/shared_palette.h"
+#include "tests/fuzz/decoder_checks.h"
 
 namespace quillpix::fuzzing {
 
-// A few bytes may claim a picture of 65535 x 65535 pixels (run-length images, PNG), which takes
-// memory in proportion; the fuzzer skips claims above this many pixels so that its own memory
-// limit does not stop it.
-inline constexpr uint64_t kMaxClaimedPixels = uint64_t{1} << 22;
 // Colour reduction searches its palette on a sample and maps every pixel with a palette search
 // per pixel: it gets smaller pictures, so that each input still takes milliseconds.
 inline constexpr uint64_t kMaxReducedPixels = 64;
@@ -35,21 +32,6 @@ struct CheckedRun {
   std::vector<uint8_t> file;
   std::string broken;  // empty when every invariant held
 };
-
-// The number of pixels the input's header claims, as far as it can be read; 0 when it cannot.
-inline uint64_t claimedPixels(std::span<const uint8_t> input) {
-  if (hasPngSignature(input)) {
-    PngReader reader(input);
-    return reader.readFormat() ? uint64_t{reader.format().width} * reader.format().height : 0;
-  }
-  std::optional<ByteBuffer> buffer = makeFileImage(input);
-  if (!buffer) return 0;
-  const Result<BmpImage, BmpHeaderError> headers = decodeBmpHeaders(std::move(*buffer));
-  if (!headers || !isDecodableCompression(*headers, true)) return 0;
-  const BmpImage* image = &*headers;
-  const int64_t rows = image->biHeight < 0 ? -int64_t{image->biHeight} : image->biHeight;
-  return uint64_t{image->biWidth} * static_cast<uint64_t>(rows);
-}
 
 // The settings checkConversion draws from the last three bytes of `input`.
 inline ConversionSettings settingsFor(std::span<const uint8_t> input) {

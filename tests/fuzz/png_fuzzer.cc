@@ -1,0 +1,9 @@
+// libFuzzer target: any bytes through the PNG floor alone: the format, raw rows, index rows and
+// RGBA rows (checkPngDecoding). Build with -DQUILLPIX_FUZZ=ON and clang; tests/fuzz/run.sh runs it.
+#include "tests/fuzz/decoder_checks.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  quillpix::fuzzing::abortIfBroken(
+      quillpix::fuzzing::checkPngDecoding(std::span<const uint8_t>(data, size)));
+  return 0;
+}
