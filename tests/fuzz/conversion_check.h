@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <span>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "base/byte_order.h"
 #include "base/input_file.h"
@@ -16,6 +18,7 @@
 #include "convert/given_palette.h"
 #include "convert/report.h"
 #include "png/png_codec.h"
+#include "prepare/preparation.h"
 #include "reduce/search/shared_palette.h"
 #include "tests/fuzz/decoder_checks.h"
 
@@ -33,7 +36,35 @@ struct CheckedRun {
   std::string broken;  // empty when every invariant held
 };
 
-// The settings checkConversion draws from the last three bytes of `input`.
+// Preparing resamples every input pixel: it gets pictures of at most this many.
+inline constexpr uint64_t kMaxPreparedPixels = 4096;
+
+// The byte `back` places before the end of `input`, or 0.
+inline uint8_t byteFromEnd(std::span<const uint8_t> input, size_t back) {
+  return input.size() >= back ? input[input.size() - back] : 0;
+}
+
+// How the picture is prepared, drawn from the fourth and fifth bytes from the end: a small
+// output size (so that reduction stays cheap), each fit and filter, a crop that may not fit the
+// picture (an error the report must give alone), a non-square pixel and the adjustments.
+inline PrepareSettings prepareSettingsFor(std::span<const uint8_t> input) {
+  const uint8_t shape = byteFromEnd(input, 4), look = byteFromEnd(input, 5);
+  PrepareSettings prepare;
+  SizeSettings& sizing = prepare.sizing;
+  sizing.size = PixelSize{1u + shape % 8, 1u + shape / 8 % 8};
+  sizing.fit = static_cast<Fit>(shape / 64 % 3);
+  sizing.filter = static_cast<Filter>(look % 3);
+  sizing.border = {look, 40, 200};
+  if (look & 4) sizing.crop = PixelRect{look / 8u % 2, 0, 1u + look / 16u % 4, 2};
+  if (look & 8) sizing.pixelAspect = {5, 6};
+  if (look & 0x20) prepare.adjustments.brightness = -40;
+  if (look & 0x40) prepare.adjustments.contrast = 35;
+  if (look & 0x80) prepare.adjustments.saturation = 250, prepare.adjustments.gamma = 2.2;
+  return prepare;
+}
+
+// The settings checkConversion draws from the last three bytes of `input`, and with the last
+// byte's highest bit, the two before them.
 inline ConversionSettings settingsFor(std::span<const uint8_t> input) {
   const uint8_t flags = input.empty() ? 0 : input.back();
   ConversionSettings settings;
@@ -47,7 +78,41 @@ inline ConversionSettings settingsFor(std::span<const uint8_t> input) {
     settings.reduction.colours = 2 + reduction % 255;
     settings.reduction.dither = static_cast<Dither>((flags >> 4) % 3);
   }
+  if (flags & 0x80) settings.prepare = prepareSettingsFor(input);
   return settings;
+}
+
+// The switches that prepare a picture as `prepare` says.
+inline std::vector<std::string> prepareSwitchesFor(const PrepareSettings& prepare) {
+  static const char* const kFits[] = {"cover", "contain", "stretch"};
+  static const char* const kFilters[] = {"lanczos", "box", "nearest"};
+  const SizeSettings& sizing = prepare.sizing;
+  std::vector<std::string> switches;
+  if (sizing.crop) {
+    const PixelRect& crop = *sizing.crop;
+    switches.push_back("--crop=" + std::to_string(crop.x) + "," + std::to_string(crop.y) + "," +
+                       std::to_string(crop.width) + "," + std::to_string(crop.height));
+  }
+  if (sizing.size) {
+    switches.push_back("--size=" + std::to_string(sizing.size->width) + "x" +
+                       std::to_string(sizing.size->height));
+  }
+  switches.push_back(std::string("--fit=") + kFits[static_cast<int>(sizing.fit)]);
+  switches.push_back(std::string("--filter=") + kFilters[static_cast<int>(sizing.filter)]);
+  char border[24];
+  std::snprintf(border, sizeof border, "--border=#%02X%02X%02X", sizing.border.red,
+                sizing.border.green, sizing.border.blue);
+  switches.push_back(border);
+  switches.push_back("--pixel-aspect=" + std::to_string(sizing.pixelAspect.width) + ":" +
+                     std::to_string(sizing.pixelAspect.height));
+  const Adjustments& adjust = prepare.adjustments;
+  switches.push_back("--brightness=" + std::to_string(adjust.brightness));
+  switches.push_back("--contrast=" + std::to_string(adjust.contrast));
+  switches.push_back("--saturation=" + std::to_string(adjust.saturation));
+  char gamma[24];
+  std::snprintf(gamma, sizeof gamma, "--gamma=%g", adjust.gamma);
+  switches.push_back(gamma);
+  return switches;
 }
 
 // The command line that gives the program the same settings.
@@ -60,6 +125,11 @@ inline std::vector<std::string> switchesFor(const ConversionSettings& settings) 
     switches.push_back("--colors=" + std::to_string(settings.reduction.colours));
     switches.push_back(std::string("--dither=") +
                        kDithers[static_cast<int>(settings.reduction.dither)]);
+  }
+  if (!changesNothing(settings.prepare)) {
+    for (std::string& argument : prepareSwitchesFor(settings.prepare)) {
+      switches.push_back(std::move(argument));
+    }
   }
   // Last: the number after --bg ends the scan of switches.
   if (settings.backgroundGiven) {
@@ -77,7 +147,12 @@ inline CheckedRun checkConversion(std::span<const uint8_t> input) {
 
   CheckedRun run;
   const uint64_t claimed = claimedPixels(input);
-  if (claimed > kMaxClaimedPixels || (settings.coloursGiven && claimed > kMaxReducedPixels)) {
+  const bool prepared = !changesNothing(settings.prepare);
+  const uint64_t reduced = prepared ? uint64_t{settings.prepare.sizing.size->width} *
+                                          settings.prepare.sizing.size->height
+                                    : claimed;
+  if (claimed > kMaxClaimedPixels || (prepared && claimed > kMaxPreparedPixels) ||
+      (settings.coloursGiven && reduced > kMaxReducedPixels)) {
     run.skipped = true;
     return run;
   }
@@ -134,6 +209,9 @@ inline CheckedRun checkConversion(std::span<const uint8_t> input) {
     run.broken = "pixel format";
   else if (readLe16(file, 8) != width || width == 0 || width > 65535)
     run.broken = "width";
+  else if (prepared && (width != settings.prepare.sizing.size->width ||
+                        rows != settings.prepare.sizing.size->height))
+    run.broken = "a prepared picture of another size than --size";
   else if (readLe16(file, 10) != rows || rows == 0)
     run.broken = "rows";
   else if (readLe16(file, 12) != 2 || readLe16(file, 14) != 2 * colourCount || colourCount < 1 ||
