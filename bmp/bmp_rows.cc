@@ -84,6 +84,8 @@ StoredRows storedRowsOf(const BmpImage& image, const RowLayout& layout) {
 
 Result<PixelBlock, RowsError> decodeIndexRows(const BmpImage& image, const RowLayout& layout,
                                               uint8_t backgroundIndex) {
+  // Run-length data of another depth than the image's would be written with the wrong packing.
+  if (!isDecodableCompression(image, false)) return failure(RowsError::kUndecodableCompression);
   return image.isRunLengthEncoded() ? decodeRunLengthImage(image, layout, backgroundIndex)
                                     : decodeStoredImage(image, layout);
 }

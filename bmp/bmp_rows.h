@@ -24,8 +24,9 @@ StoredRows storedRowsOf(const BmpImage& image, const RowLayout& layout);
 enum class RowsError {
   kRowsBeyondFile,  // uncompressed rows end beyond the file
   kNoMemory,
-  kRunLengthTopDown,   // run-length data stored top row first
-  kRunLengthCutShort,  // run-length data without its end-of-bitmap code
+  kRunLengthTopDown,        // run-length data stored top row first
+  kRunLengthCutShort,       // run-length data without its end-of-bitmap code
+  kUndecodableCompression,  // a compression isDecodableCompression refuses for index rows
 };
 
 // The output rows of a 1-, 2-, 4- or 8-bit image of a size the output can hold, uncompressed or

@@ -18,6 +18,8 @@ ConversionError rowsError(RowsError error) {
       return ConversionError::kRunLengthTopDown;
     case RowsError::kRunLengthCutShort:
       return ConversionError::kRunLengthCutShort;
+    case RowsError::kUndecodableCompression:
+      return ConversionError::kCompressed;
   }
   return ConversionError::kNoMemory;
 }

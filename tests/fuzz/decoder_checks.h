@@ -132,11 +132,14 @@ inline std::string checkBmpIndexRows(const BmpImage& image, const RowLayout& lay
         return runLength && layout.topDown ? "" : "refused as top-down run-length data";
       case RowsError::kRunLengthCutShort:
         return runLength ? "" : "stored rows refused as cut-short run-length data";
+      case RowsError::kUndecodableCompression:
+        return isDecodableCompression(image, false) ? "a decodable compression refused" : "";
       case RowsError::kNoMemory:
         return "";
     }
     return "";
   }
+  if (!isDecodableCompression(image, false)) return "rows of an undecodable compression decoded";
   if (!runLength && !fits) return "stored rows read past the end of the file";
   const PixelBlock& block = *decoded;
   if (block.rows() != layout.rows || block.workWidth() != layout.workWidth) {

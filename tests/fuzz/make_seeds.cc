@@ -37,7 +37,7 @@ std::optional<std::vector<uint8_t>> vkmOf(const std::vector<uint8_t>& bmp) {
   std::optional<quillpix::ByteBuffer> image = quillpix::makeFileImage(bmp);
   if (!image) return std::nullopt;
   const quillpix::Conversion conversion =
-      quillpix::decodeConversion(std::move(*image), quillpix::ConversionOptions{});
+      quillpix::decodeConversion(std::move(*image), quillpix::ConversionSettings{});
   if (conversion.failure) return std::nullopt;
   return quillpix::encodeVkmFile(conversion.image);
 }
