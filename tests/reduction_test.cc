@@ -470,6 +470,35 @@ TEST(JudgedSampleTest, HoldsASmallFeatureOfItsOwnHue) {
   }
 }
 
+// Every way of mapping works down the picture: a row's pixels never depend on the rows below
+// it, so a picture cut short maps its rows as the whole picture does. A tall picture mapped in
+// parts that each start afresh shows a band where a part begins (error diffusion's carried
+// error starts again at nothing: a dark sky's sparse dots stop for a few rows).
+TEST(MappingTest, RowsDoNotDependOnThePictureBelowThem) {
+  const RgbaPicture sky = pictureOf(48, 320, [](uint32_t x, uint32_t y) {
+    const uint8_t glow = static_cast<uint8_t>((x * 7 + y * 3) % 11);
+    return Rgb8{uint8_t(14 + glow), uint8_t(12 + glow / 2), 30};
+  });
+  const std::vector<ColourLevels> palette = {{0, 0, 0}, {0, 0, 8}, {8, 8, 8}, {8, 4, 2}};
+  for (Dither dither : {Dither::kDiffusion, Dither::kOrdered, Dither::kNone}) {
+    for (const Mapping& mapping : mappingVariants(dither)) {
+      std::vector<uint8_t> whole(size_t{48} * 320);
+      mapPixels(sky, palette, mapping, 0, whole.data());
+      for (uint32_t height : {100u, 255u, 256u, 300u}) {
+        SCOPED_TRACE(::testing::Message() << "dither " << int(dither) << ", matching "
+                                          << int(mapping.matching) << ", " << height << " rows");
+        const RgbaPicture top = pictureOf(48, height, [&](uint32_t x, uint32_t y) {
+          const uint8_t* pixel = sky.row(y) + 4 * x;
+          return Rgb8{pixel[0], pixel[1], pixel[2]};
+        });
+        std::vector<uint8_t> part(size_t{48} * height);
+        mapPixels(top, palette, mapping, 0, part.data());
+        EXPECT_TRUE(std::equal(part.begin(), part.end(), whole.begin()));
+      }
+    }
+  }
+}
+
 TEST(DiffusionVariantTest, DeadZoneKeepsAFlatAreaOfAPaletteColourFlat) {
   // (30, 23, 18) rounds to levels (3, 2, 2), which stand for (32, 21, 21): every pixel owes a
   // little, and plain diffusion pays the debt now and then with a dot of the brighter colour.
