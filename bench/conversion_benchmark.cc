@@ -21,7 +21,7 @@ quillpix::BmpImage makeImage(uint16_t bitCount, uint32_t width, int32_t height) 
   bmp.colours = quillpix::testing::greyRamp(bitCount == 4 ? 16 : 256);
   bmp.fillByte = 0xA5;
   const std::vector<uint8_t> file = bmp.build();
-  return quillpix::decodeBmpHeaders(std::move(*quillpix::makeFileImage(file))).image;
+  return std::move(quillpix::decodeBmpHeaders(std::move(*quillpix::makeFileImage(file))).value());
 }
 
 // The palette step: the colour table read, packed into colour words and reported.
@@ -47,10 +47,11 @@ void pixelRowConversion(benchmark::State& state) {
   const quillpix::RowLayout layout = quillpix::computeRowLayout(image);
   std::FILE* sink = std::fopen("/dev/null", "w");
   for (auto _ : state) {
-    const quillpix::DecodedRows rows = quillpix::decodeIndexRows(image, layout, 0);
+    const quillpix::Result<quillpix::PixelBlock, quillpix::RowsError> rows =
+        quillpix::decodeIndexRows(image, layout, 0);
     quillpix::printRowLayout(layout, sink);
-    if (debug) quillpix::printRowDump(*rows.block, sink);
-    benchmark::DoNotOptimize(rows.block->row(0));
+    if (debug) quillpix::printRowDump(*rows, sink);
+    benchmark::DoNotOptimize(rows->row(0));
   }
   std::fclose(sink);
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * width * 2048);

@@ -5,7 +5,7 @@
 //                                             after a Gaussian blur (sigma 1 pixel, in linear
 //                                             light) of both pictures, and without it; then the
 //                                             eye model's mean CIEDE2000 difference (S-CIELAB,
-//                                             reduce/eye_error.h) of a 320-pixel-wide screen
+//                                             colour/eye_measure.h) of a 320-pixel-wide screen
 //                                             seen under 13 degrees
 //   quality --gradient <out.png>              writes the smooth test gradient
 //   quality --scale <in.png> <w> <h> <out.png>  writes the picture scaled to w x h (bilinear,
@@ -21,10 +21,12 @@
 #include <string>
 #include <vector>
 
+#include "colour/blurred_measure.h"
+#include "colour/colour_space.h"
+#include "colour/eye_measure.h"
+#include "colour/linear_picture.h"
 #include "png/png_codec.h"
-#include "reduce/blurred_error.h"
-#include "reduce/colour_space.h"
-#include "reduce/eye_error.h"
+#include "reduce/grid/level_grid.h"
 #include "vkm/colour_word.h"
 #include "vkm/vkm_reader.h"
 
@@ -38,25 +40,20 @@ std::vector<uint8_t> readFile(const char* path) {
 bool readOriginal(const char* path, quillpix::LinearPicture& picture) {
   const std::vector<uint8_t> file = readFile(path);
   quillpix::PngReader reader(file);
-  if (!reader.readFormat()) {
-    std::fprintf(stderr, "%s: %s\n", path, reader.error().c_str());
+  std::optional<quillpix::RgbaPicture> rgba;
+  if (reader.readFormat()) {
+    rgba = quillpix::RgbaPicture::allocate(reader.format().width, reader.format().height);
+  }
+  if (rgba) {
+    std::vector<uint8_t*> rows(rgba->height());
+    for (uint32_t y = 0; y < rgba->height(); ++y) rows[y] = rgba->row(y);
+    if (!reader.readRgbaRows(rows)) rgba.reset();
+  }
+  if (!rgba) {
+    std::fprintf(stderr, "%s: not a PNG picture that can be read\n", path);
     return false;
   }
-  picture.width = reader.format().width;
-  picture.height = reader.format().height;
-  std::vector<std::vector<uint8_t>> rows(picture.height, std::vector<uint8_t>(4 * picture.width));
-  std::vector<uint8_t*> pointers;
-  for (auto& row : rows) pointers.push_back(row.data());
-  if (!reader.readRgbaRows(pointers)) {
-    std::fprintf(stderr, "%s: %s\n", path, reader.error().c_str());
-    return false;
-  }
-  for (const auto& row : rows) {
-    for (uint32_t x = 0; x < picture.width; ++x) {
-      picture.colours.push_back(quillpix::toLinear(row[4 * x], row[4 * x + 1], row[4 * x + 2]));
-      picture.counts.push_back(row[4 * x + 3] >= 128 ? 1 : 0);
-    }
-  }
+  picture = quillpix::linearPictureOf(*rgba);
   return true;
 }
 
@@ -64,12 +61,13 @@ bool readOriginal(const char* path, quillpix::LinearPicture& picture) {
 bool readConverted(const char* path, const quillpix::LinearPicture& original,
                    std::vector<quillpix::LinearRgb>& colours) {
   const std::vector<uint8_t> file = readFile(path);
-  const quillpix::VkmDecodeResult decoded = quillpix::decodeVkmFile(file);
-  if (!decoded.ok) {
-    std::fprintf(stderr, "%s: %s\n", path, decoded.error.c_str());
+  const quillpix::Result<quillpix::VkmImage, quillpix::VkmError> decoded =
+      quillpix::decodeVkmFile(file);
+  if (!decoded) {
+    std::fprintf(stderr, "%s: not a valid VKM file\n", path);
     return false;
   }
-  const quillpix::VkmImage& image = decoded.image;
+  const quillpix::VkmImage& image = *decoded;
   if (image.width != original.width || image.height != original.height) {
     std::fprintf(stderr, "%s: %u x %u, the original is %u x %u\n", path, image.width, image.height,
                  original.width, original.height);
@@ -87,17 +85,10 @@ bool readConverted(const char* path, const quillpix::LinearPicture& original,
 
 // `colours` (of the original's size) as the eye model takes a picture, the original's opaque
 // pixels counting.
-quillpix::EyePicture eyePicture(const quillpix::LinearPicture& original,
-                                const std::vector<quillpix::LinearRgb>& colours) {
-  quillpix::EyePicture picture;
-  picture.width = original.width;
-  picture.height = original.height;
-  for (const quillpix::LinearRgb& colour : colours) {
-    picture.red.push_back(colour.red);
-    picture.green.push_back(colour.green);
-    picture.blue.push_back(colour.blue);
-  }
-  picture.counts = original.counts;
+quillpix::LinearPicture eyePicture(const quillpix::LinearPicture& original,
+                                   const std::vector<quillpix::LinearRgb>& colours) {
+  quillpix::LinearPicture picture = original;
+  picture.colours = colours;
   return picture;
 }
 

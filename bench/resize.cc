@@ -42,7 +42,7 @@ std::optional<RgbaPicture> readPicture(const char* path) {
     for (uint32_t y = 0; y < picture->height(); ++y) rows[y] = picture->row(y);
     if (!reader.readRgbaRows(rows)) picture.reset();
   }
-  if (!picture) std::fprintf(stderr, "%s: %s\n", path, reader.error().c_str());
+  if (!picture) std::fprintf(stderr, "%s: not a PNG picture that can be read\n", path);
   return picture;
 }
 
