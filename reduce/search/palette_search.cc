@@ -126,7 +126,7 @@ PaletteChoice searchPalette(const RgbaPicture& picture, const LevelHistogram& hi
   const std::vector<std::vector<ColourLevels>> palettes =
       candidatePalettes(histogram, fixed, count, fullColour, dither);
   const std::vector<Mapping> mappings = mappingVariants(dither);
-  std::optional<RgbaPicture> sample = sampleForJudging(picture);
+  std::optional<RgbaPicture> sample = sampleForJudging(picture, kSearchSamplePixels);
   if (!sample) return {palettes.front(), mappings.front()};  // short of memory: unjudged
   const Judge judge(*sample, dither);
   ScoredPalette best;
@@ -143,7 +143,7 @@ PaletteChoice searchPalette(const RgbaPicture& picture, const LevelHistogram& hi
 Mapping chooseMapping(const RgbaPicture& picture, std::span<const ColourLevels> palette,
                       Dither dither) {
   const std::vector<Mapping> mappings = givenPaletteMappings(dither);
-  std::optional<RgbaPicture> sample = sampleForJudging(picture);
+  std::optional<RgbaPicture> sample = sampleForJudging(picture, kSearchSamplePixels);
   if (!sample || mappings.size() == 1) return mappings.front();
   const Judge judge(*sample, dither);
   const std::vector<ColourLevels> colours(palette.begin(), palette.end());

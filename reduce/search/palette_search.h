@@ -68,8 +68,8 @@ PaletteChoice searchPalette(const RgbaPicture& picture, const LevelHistogram& hi
                             std::span<const ColourLevels> fixed = {});
 
 // The variant of `dither` that maps the picture onto `palette` with the least error, judged on a
-// sample as searchPalette judges, pixels whose levels are an entry's taking it, among
-// givenPaletteMappings.
+// sample of kSearchSamplePixels as searchPalette judges, pixels whose levels are an entry's
+// taking it, among givenPaletteMappings.
 Mapping chooseMapping(const RgbaPicture& picture, std::span<const ColourLevels> palette,
                       Dither dither);
 
