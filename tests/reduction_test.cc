@@ -10,6 +10,7 @@
 #include "reduce/map/map_pixels.h"
 #include "reduce/search/sample.h"
 #include "tests/bmp_builder.h"
+#include "tests/picture_builder.h"
 #include "tests/png_builder.h"
 #include "tests/test_support.h"
 #include "vkm/colour_word.h"
@@ -422,20 +423,7 @@ TEST(OrderedDitherTest, PatternDependsOnlyOnColourAndPlace) {
 namespace quillpix {
 namespace {
 
-// A picture of `width` x `height` pixels of colour `at(x, y)`, fully opaque.
-RgbaPicture pictureOf(uint32_t width, uint32_t height,
-                      const std::function<Rgb8(uint32_t, uint32_t)>& at) {
-  std::optional<RgbaPicture> picture = RgbaPicture::allocate(width, height);
-  for (uint32_t y = 0; y < height; ++y) {
-    uint8_t* row = picture->row(y);
-    for (uint32_t x = 0; x < width; ++x) {
-      const Rgb8 colour = at(x, y);
-      row[4 * x] = colour.red, row[4 * x + 1] = colour.green, row[4 * x + 2] = colour.blue;
-      row[4 * x + 3] = 255;
-    }
-  }
-  return std::move(*picture);
-}
+using testing::pictureOf;
 
 // How many pixels of the mapped picture took each entry.
 std::vector<int> entryCounts(const RgbaPicture& picture, std::span<const ColourLevels> palette,

@@ -1,6 +1,7 @@
-// Choosing among ways to reduce a picture by the error the eye would see: candidate palettes and
-// ways of matching colours are tried on a sample of the picture, the best is kept, and a small
-// palette is then improved one colour at a time. One engine serves a picture's own palette,
+// Choosing among ways to reduce a picture by the error the eye would see: candidate palettes are
+// made from the picture's histogram and improved under a cheap estimate of their dithered error
+// (reduce/build/mixing_cost.h); the best few, with each way of matching colours, are tried on a
+// sample of the picture and the best is kept. One engine serves a picture's own palette,
 // colours built beside a given palette, and one palette for a set of pictures.
 #ifndef QUILLPIX_REDUCE_SEARCH_PALETTE_SEARCH_H_
 #define QUILLPIX_REDUCE_SEARCH_PALETTE_SEARCH_H_
@@ -33,6 +34,14 @@ std::vector<std::vector<ColourLevels>> candidatePalettes(const LevelHistogram& h
                                                          std::span<const ColourLevels> fixed,
                                                          int count, bool fullColour, Dither dither);
 
+// The candidates worth judging among `palettes`, each once, by the estimate of their error over
+// `histogram` (MixingCost, mixes allowed when `dither` dithers): the best two (the best one above
+// 64 colours) filled up to `count` entries and improved under it (MixingCost::filled and
+// refined, the first `fixedCount` entries kept), then the best as it stands.
+std::vector<std::vector<ColourLevels>> improvedCandidates(
+    const LevelHistogram& histogram, std::span<const std::vector<ColourLevels>> palettes,
+    size_t count, size_t fixedCount, bool fullColour, Dither dither);
+
 // Scores palettes, lower being better: every palette of one call at once.
 using PaletteScorer =
     std::function<std::vector<double>(std::span<const std::vector<ColourLevels>>)>;
@@ -60,9 +69,10 @@ struct PaletteChoice {
 
 // The palette of at most `count` allowed colours, and the variant of `dither`, that give the
 // picture the least error on a sample of it, by the blurred distance and the eye model together
-// (reduce/search/judge.h). For pictures whose colours fit, the exact palette is not looked at
-// here. With `fixed` entries, every palette begins with them and only the colours after them are
-// chosen; pixels whose levels are an entry's then take it, as a given palette's mapping has them.
+// (reduce/search/judge.h), among the candidates improvedCandidates keeps. For pictures whose
+// colours fit, the exact palette is not looked at here. With `fixed` entries, every palette begins
+// with them and only the colours after them are chosen; pixels whose levels are an entry's then
+// take it, as a given palette's mapping has them.
 PaletteChoice searchPalette(const RgbaPicture& picture, const LevelHistogram& histogram, int count,
                             bool fullColour, Dither dither,
                             std::span<const ColourLevels> fixed = {});
