@@ -8,7 +8,6 @@
 #include "base/progress.h"
 #include "reduce/build/mixing_cost.h"
 #include "reduce/build/palettes.h"
-#include "reduce/grid/level_grid.h"
 #include "reduce/search/judge.h"
 #include "reduce/search/sample.h"
 
@@ -132,27 +131,6 @@ bool keepBetter(std::vector<std::vector<ColourLevels>> candidates, const Palette
     }
   }
   return improved;
-}
-
-void refineByNeighbours(ScoredPalette& best, size_t firstFree, bool fullColour, int sweeps,
-                        const PaletteScorer& score) {
-  for (int sweep = 0; sweep < sweeps; ++sweep) {
-    bool improved = false;
-    for (size_t i = firstFree; i < best.palette.size(); ++i) {
-      reportProgress(kChoosingStage, 0.4 + 0.6 * double(size_t(sweep) * best.palette.size() + i) /
-                                               double(size_t(sweeps) * best.palette.size()));
-      std::vector<std::vector<ColourLevels>> trials;
-      for (const ColourLevels& moved : neighbourColours(best.palette[i], fullColour)) {
-        if (std::find(best.palette.begin(), best.palette.end(), moved) != best.palette.end()) {
-          continue;
-        }
-        trials.push_back(best.palette);
-        trials.back()[i] = moved;
-      }
-      improved = keepBetter(std::move(trials), score, best) || improved;
-    }
-    if (!improved) break;
-  }
 }
 
 PaletteChoice searchPalette(const RgbaPicture& picture, const LevelHistogram& histogram, int count,

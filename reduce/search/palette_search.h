@@ -20,14 +20,6 @@ namespace quillpix {
 // How far the spread candidates move colours out from the picture's mean.
 inline constexpr float kPaletteSpreads[] = {0.1f, 0.2f};
 
-// Palettes this small are also improved one colour at a time, in at most this many sweeps.
-// Ordered dithering makes a plan of 16 searches for every colour it meets on every try, so it
-// refines only the smaller palettes.
-inline constexpr int kRefinementSweeps = 2;
-inline size_t refinedColoursUpTo(Dither dither) {
-  return dither == Dither::kOrdered ? 16 : 32;
-}
-
 // The candidates a search starts from: palettes clustered in OKLab and in linear light, each
 // followed by its spreads (none without dithering), beginning with `fixed`; each palette once.
 std::vector<std::vector<ColourLevels>> candidatePalettes(const LevelHistogram& histogram,
@@ -55,12 +47,6 @@ struct ScoredPalette {
 // has no palette yet). True when one did.
 bool keepBetter(std::vector<std::vector<ColourLevels>> candidates, const PaletteScorer& score,
                 ScoredPalette& best);
-
-// Improves `best` a colour at a time: each entry from `firstFree` on is moved one step in every
-// direction (reduce/grid/level_grid.h neighbourColours) and the moves that score better kept,
-// sweep after sweep, until a sweep changes nothing or `sweeps` have run.
-void refineByNeighbours(ScoredPalette& best, size_t firstFree, bool fullColour, int sweeps,
-                        const PaletteScorer& score);
 
 struct PaletteChoice {
   std::vector<ColourLevels> palette;

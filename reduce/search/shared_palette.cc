@@ -18,10 +18,6 @@ namespace {
 // Rounds of candidates made with the pictures weighted by how badly the best so far serves them.
 constexpr int kReweightedRounds = 2;
 
-// Sets of more pictures than this refine their palette in one sweep, which gives most of the
-// gain: every picture's judge costs its own time, however small its sample.
-constexpr size_t kTwiceRefinedPictures = 32;
-
 // Every picture's sample has at least this many pixels, however many pictures there are.
 constexpr uint64_t kSmallestSample = 256;
 
@@ -89,15 +85,25 @@ class SetJudge {
   std::vector<std::unique_ptr<Judge>> judges_;
 };
 
-// Candidates from the pictures' colours, each picture weighing as `weights` say.
+// Candidates from the pictures' colours together, each picture weighing as `weights` say, and
+// those the estimate likes best improved under it, as for one picture.
 std::vector<std::vector<ColourLevels>> candidatesFor(std::span<const SetPicture> pictures,
                                                      std::span<const double> weights,
                                                      std::span<const ColourLevels> fixed, int count,
                                                      const ReductionSettings& settings) {
   std::vector<const LevelHistogram*> histograms;
   for (const SetPicture& picture : pictures) histograms.push_back(&picture.histogram);
-  return candidatePalettes(LevelHistogram::merged(histograms, weights), fixed, count,
-                           settings.fullColour, settings.dither);
+  const LevelHistogram merged = LevelHistogram::merged(histograms, weights);
+  std::vector<std::vector<ColourLevels>> palettes =
+      candidatePalettes(merged, fixed, count, settings.fullColour, settings.dither);
+  for (std::vector<ColourLevels>& palette :
+       improvedCandidates(merged, palettes, static_cast<size_t>(count), fixed.size(),
+                          settings.fullColour, settings.dither)) {
+    if (std::find(palettes.begin(), palettes.end(), palette) == palettes.end()) {
+      palettes.push_back(std::move(palette));
+    }
+  }
+  return palettes;
 }
 
 // A candidate that shares the palette out: each picture's own best colours, as many for each
@@ -170,7 +176,7 @@ void reweightWhileItHelps(std::span<SetPicture> pictures, std::span<const Colour
 }
 
 // The searched palette: candidates for every picture weighing alike and one sharing the palette
-// out, judged by the set's score; then reweighted and, when small, refined a colour at a time.
+// out, judged by the set's score; then again with the pictures reweighted.
 std::vector<ColourLevels> searchForSet(std::span<SetPicture> pictures,
                                        std::span<const ColourLevels> serving, int count,
                                        const ReductionSettings& settings) {
@@ -191,10 +197,6 @@ std::vector<ColourLevels> searchForSet(std::span<SetPicture> pictures,
   // From here on each picture is judged as it will be mapped, the best so far again too.
   judge.chooseMappings(best.palette);
   reweightWhileItHelps(pictures, serving, count, settings, judge, best);
-  const int sweeps = pictures.size() <= kTwiceRefinedPictures ? kRefinementSweeps : 1;
-  if (best.palette.size() <= refinedColoursUpTo(settings.dither)) {
-    refineByNeighbours(best, serving.size(), settings.fullColour, sweeps, score);
-  }
   return std::move(best.palette);
 }
 
