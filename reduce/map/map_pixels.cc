@@ -79,22 +79,6 @@ std::vector<int16_t> entriesOfOwnLevels(const RgbaPicture& picture,
   return found;
 }
 
-void mapToOwnLevels(const RgbaPicture& picture, const EntriesByLevels& entries,
-                    uint8_t transparentIndex, uint8_t* indices) {
-  for (uint32_t y = 0; y < picture.height(); ++y) {
-    const uint8_t* pixel = picture.row(y);
-    uint8_t* out = indices + uint64_t{y} * picture.width();
-    for (uint32_t x = 0; x < picture.width(); ++x, pixel += 4) {
-      if (isTransparent(pixel)) {
-        out[x] = transparentIndex;
-        continue;
-      }
-      const int entry = entries.find(levelsOfPixel(pixel));
-      out[x] = static_cast<uint8_t>(entry < 0 ? 0 : entry);
-    }
-  }
-}
-
 double sumOfErrors(const RgbaPicture& picture, std::span<const ColourLevels> palette,
                    const uint8_t* indices) {
   std::vector<OkLab> labs;

@@ -8,6 +8,7 @@
 #include "base/progress.h"
 #include "reduce/build/mixing_cost.h"
 #include "reduce/build/palettes.h"
+#include "reduce/map/map_pixels.h"
 #include "reduce/search/judge.h"
 #include "reduce/search/sample.h"
 
@@ -135,9 +136,9 @@ bool keepBetter(std::vector<std::vector<ColourLevels>> candidates, const Palette
 
 PaletteChoice searchPalette(const RgbaPicture& picture, const LevelHistogram& histogram, int count,
                             bool fullColour, Dither dither, std::span<const ColourLevels> fixed) {
-  // Beside fixed entries, pixels of an entry's own levels take it, as the final mapping has
-  // them.
-  const bool forcing = !fixed.empty();
+  // In a picture of few colours, pixels of an entry's own levels take it, as the mapping step
+  // has them.
+  const bool forcing = keepsOwnLevels(histogram.distinctColours());
   const std::vector<std::vector<ColourLevels>> palettes =
       improvedCandidates(histogram, candidatePalettes(histogram, fixed, count, fullColour, dither),
                          static_cast<size_t>(count), fixed.size(), fullColour, dither);
@@ -150,7 +151,7 @@ PaletteChoice searchPalette(const RgbaPicture& picture, const LevelHistogram& hi
 }
 
 Mapping chooseMapping(const RgbaPicture& picture, std::span<const ColourLevels> palette,
-                      Dither dither) {
+                      Dither dither, bool keeping) {
   const std::vector<Mapping> mappings = givenPaletteMappings(dither);
   std::optional<RgbaPicture> sample = sampleForJudging(picture, kSearchSamplePixels);
   if (!sample || mappings.size() == 1) return mappings.front();
@@ -158,7 +159,7 @@ Mapping chooseMapping(const RgbaPicture& picture, std::span<const ColourLevels> 
   const std::vector<ColourLevels> colours(palette.begin(), palette.end());
   std::vector<Candidate> candidates;
   for (const Mapping& mapping : mappings) candidates.push_back({&colours, mapping});
-  const std::vector<double> scores = judge.scores(candidates, true);
+  const std::vector<double> scores = judge.scores(candidates, keeping);
   return mappings[std::min_element(scores.begin(), scores.end()) - scores.begin()];
 }
 

@@ -57,17 +57,18 @@ struct PaletteChoice {
 // picture the least error on a sample of it, by the blurred distance and the eye model together
 // (reduce/search/judge.h), among the candidates improvedCandidates keeps. For pictures whose
 // colours fit, the exact palette is not looked at here. With `fixed` entries, every palette begins
-// with them and only the colours after them are chosen; pixels whose levels are an entry's then
-// take it, as a given palette's mapping has them.
+// with them and only the colours after them are chosen. In a picture of few colours
+// (keepsOwnLevels), pixels whose levels are an entry's take it, as the mapping step
+// (mapOntoGivenPalette) has them.
 PaletteChoice searchPalette(const RgbaPicture& picture, const LevelHistogram& histogram, int count,
                             bool fullColour, Dither dither,
                             std::span<const ColourLevels> fixed = {});
 
 // The variant of `dither` that maps the picture onto `palette` with the least error, judged on a
-// sample of kSearchSamplePixels as searchPalette judges, pixels whose levels are an entry's
-// taking it, among givenPaletteMappings.
+// sample of kSearchSamplePixels as searchPalette judges, among givenPaletteMappings; with
+// `keeping`, pixels whose levels are an entry's take it.
 Mapping chooseMapping(const RgbaPicture& picture, std::span<const ColourLevels> palette,
-                      Dither dither);
+                      Dither dither, bool keeping);
 
 }  // namespace quillpix
 

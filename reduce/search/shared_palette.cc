@@ -7,6 +7,7 @@
 #include "base/parallel.h"
 #include "reduce/build/palettes.h"
 #include "reduce/grid/level_grid.h"
+#include "reduce/map/map_pixels.h"
 #include "reduce/search/background_place.h"
 #include "reduce/search/judge.h"
 #include "reduce/search/palette_search.h"
@@ -30,6 +31,7 @@ class SetJudge {
     for (SetPicture& picture : pictures) {
       judges_.push_back(std::make_unique<Judge>(picture.sample, dither));
       mappings_.push_back(variants_.front());
+      keeping_.push_back(keepsOwnLevels(picture.histogram.distinctColours()));
     }
   }
 
@@ -39,8 +41,9 @@ class SetJudge {
     const size_t pictures = judges_.size();
     std::vector<double> scores(pictures * variants_.size());
     forEachInParallel(scores.size(), [&](size_t task) {
-      scores[task] = judges_[task / variants_.size()]->score(
-          palette, variants_[task % variants_.size()], true);
+      const size_t picture = task / variants_.size();
+      scores[task] =
+          judges_[picture]->score(palette, variants_[task % variants_.size()], keeping_[picture]);
     });
     for (size_t i = 0; i < pictures; ++i) {
       const auto first = scores.begin() + static_cast<ptrdiff_t>(i * variants_.size());
@@ -50,15 +53,15 @@ class SetJudge {
     }
   }
 
-  // Each picture's score for each palette, worked out at once. Pixels of an entry's own levels
-  // take it, as mapping onto the palette has them.
+  // Each picture's score for each palette, worked out at once. In a picture of few colours,
+  // pixels of an entry's own levels take it, as mapping onto the palette has them.
   std::vector<std::vector<double>> pictureScores(
       std::span<const std::vector<ColourLevels>> palettes) const {
     const size_t pictures = judges_.size();
     std::vector<std::vector<double>> scores(palettes.size(), std::vector<double>(pictures));
     forEachInParallel(palettes.size() * pictures, [&](size_t task) {
       const size_t p = task / pictures, i = task % pictures;
-      scores[p][i] = judges_[i]->score(palettes[p], mappings_[i], true);
+      scores[p][i] = judges_[i]->score(palettes[p], mappings_[i], keeping_[i]);
     });
     return scores;
   }
@@ -82,6 +85,7 @@ class SetJudge {
  private:
   std::vector<Mapping> variants_;
   std::vector<Mapping> mappings_;  // each picture's
+  std::vector<bool> keeping_;      // each picture's: whether it keeps pixels on their entries
   std::vector<std::unique_ptr<Judge>> judges_;
 };
 
