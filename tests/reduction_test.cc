@@ -8,6 +8,7 @@
 #include "base/byte_order.h"
 #include "png/png_codec.h"
 #include "reduce/map/map_pixels.h"
+#include "reduce/search/palette_search.h"
 #include "reduce/search/sample.h"
 #include "tests/bmp_builder.h"
 #include "tests/picture_builder.h"
@@ -512,6 +513,62 @@ TEST(DiffusionVariantTest, LightnessMatchingPaysADarkSkyInItsOwnHue) {
       entryCounts(sky, palette, {Dither::kDiffusion, Matching::kLightness});
   EXPECT_EQ(priced[3] + priced[4], 0);
   EXPECT_GT(priced[1], 0) << "the sky's blue is lost";
+}
+
+// The candidates the search judges: those improved under the estimate begin with the fixed
+// entries as given (quillpal --palette=FIXED, --palette with --colors), are filled beyond the
+// candidate they came from up to at most the count (in 64-colour mode, where snapping makes
+// twins, up to the count), hold allowed colours only and each once; the best candidate as it
+// stands comes last, and no palette comes twice.
+TEST(ImprovedCandidatesTest, KeepFixedEntriesAndFillUpToTheCount) {
+  const RgbaPicture picture = pictureOf(48, 48, [](uint32_t x, uint32_t y) {
+    return Rgb8{uint8_t(x * 5), uint8_t(y * 5), uint8_t(((x + y) * 37) % 256)};
+  });
+  const LevelHistogram histogram(picture);
+  const std::vector<ColourLevels> fixed = {{24, 0, 0}, {0, 0, 24}};
+  struct Case {
+    const char* name;
+    bool fullColour;
+    Dither dither;
+    size_t count;
+  };
+  const Case cases[] = {
+      {"full colour, diffusion, 8", true, Dither::kDiffusion, 8},
+      {"full colour, none, 12", true, Dither::kNone, 12},
+      {"64 colours, ordered, 16", false, Dither::kOrdered, 16},
+      {"64 colours, diffusion, 8", false, Dither::kDiffusion, 8},
+      {"full colour, diffusion, 100", true, Dither::kDiffusion, 100},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // Candidates short of the count, as snapping leaves them, and one repeated.
+    std::vector<std::vector<ColourLevels>> made = {
+        {fixed[0], fixed[1], {0, 0, 0}, {24, 24, 24}},
+        {fixed[0], fixed[1], {8, 8, 8}},
+        {fixed[0], fixed[1], {0, 0, 0}, {24, 24, 24}},
+    };
+    const std::vector<std::vector<ColourLevels>> kept =
+        improvedCandidates(histogram, made, c.count, fixed.size(), c.fullColour, c.dither);
+    ASSERT_GE(kept.size(), 2u);
+    EXPECT_NE(std::find(made.begin(), made.end(), kept.back()), made.end())
+        << "the best candidate as it stands is not last";
+    for (size_t k = 0; k < kept.size(); ++k) {
+      const std::vector<ColourLevels>& palette = kept[k];
+      ASSERT_GE(palette.size(), fixed.size());
+      EXPECT_TRUE(std::equal(fixed.begin(), fixed.end(), palette.begin())) << "candidate " << k;
+      EXPECT_EQ(std::count(kept.begin(), kept.end(), palette), 1);
+      for (size_t i = 0; i < palette.size(); ++i) {
+        EXPECT_EQ(std::count(palette.begin(), palette.end(), palette[i]), 1) << k << ", " << i;
+        EXPECT_TRUE(c.fullColour || isCutColour(palette[i])) << k << ", " << i;
+      }
+      if (k + 1 == kept.size()) continue;  // the best as it stands
+      EXPECT_GT(palette.size(), made[0].size()) << "candidate " << k;
+      EXPECT_LE(palette.size(), c.count) << "candidate " << k;
+      if (!c.fullColour) {
+        EXPECT_EQ(palette.size(), c.count) << "candidate " << k;
+      }
+    }
+  }
 }
 
 }  // namespace
