@@ -1,17 +1,23 @@
 // How close a VKM file comes to the picture it was made from.
-//   quality <original.png> <converted.vkm|result.png>   prints "blurred unblurred eye": the mean
-//   OKLab
-//                                             distance x 100 over the original's opaque pixels,
-//                                             after a Gaussian blur (sigma 1 pixel, in linear
-//                                             light) of both pictures, and without it; then the
-//                                             eye model's mean CIEDE2000 difference (S-CIELAB,
-//                                             colour/eye_measure.h) of a 320-pixel-wide screen
-//                                             seen under 13 degrees
+//   quality <original.png> <converted.vkm|result.png>
+//       prints "blurred unblurred eye noise worst worst-noise":
+//       blurred      the mean OKLab distance x 100 over the original's opaque pixels, after a
+//                    Gaussian blur (sigma 1 pixel, in linear light) of both pictures
+//       unblurred    the same without the blur
+//       eye          the eye model's mean CIEDE2000 difference (S-CIELAB, colour/eye_measure.h)
+//                    of a 320-pixel-wide screen seen under 13 degrees
+//       noise        pixel-level noise as the target's screen shows it at 17 pixels a degree:
+//                    the difference's energy in the band the blur leaves out, weighed by the
+//                    eye's contrast sensitivity, lightness far above chroma, RMS in L* units
+//                    (bench/picture_measures.h)
+//       worst        the blurred distance's mean over the worst 24 x 24 region (stride 8)
+//       worst-noise  the noise over its worst 24 x 24 region
 //   quality --gradient <out.png>              writes the smooth test gradient
 //   quality --scale <in.png> <w> <h> <out.png>  writes the picture scaled to w x h (bilinear,
 //                                             in linear light), for timing at a given size
 // The blur stands for what the eye sees from a small distance, so that dithering, which trades
-// each pixel's error for a better average, is judged fairly.
+// each pixel's error for a better average, is judged fairly; the noise stands for what it
+// trades away, which on the target's large pixels the viewer sees first.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -21,6 +27,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/picture_measures.h"
 #include "colour/blurred_measure.h"
 #include "colour/colour_space.h"
 #include "colour/eye_measure.h"
@@ -193,8 +200,11 @@ int main(int argc, char** argv) {
   }
   const quillpix::BlurredReference reference(original);
   const quillpix::EyeReference eye(eyePicture(original, original.colours));
-  std::printf("%.3f %.3f %.3f\n", reference.distanceTo(converted),
+  const quillpix::NoiseFigures noise = quillpix::measureNoise(original, converted);
+  const double worst = quillpix::worstRegionMean(quillpix::blurredDistances(original, converted),
+                                                 original.counts, original.width, original.height);
+  std::printf("%.3f %.3f %.3f %.3f %.3f %.3f\n", reference.distanceTo(converted),
               quillpix::meanDistance(original.colours, converted, original.counts),
-              eye.distanceTo(eyePicture(original, converted)));
+              eye.distanceTo(eyePicture(original, converted)), noise.mean, worst, noise.worst);
   return 0;
 }

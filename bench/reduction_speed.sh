@@ -1,57 +1,118 @@
 #!/usr/bin/env bash
-# Speed and memory of colour reduction to 256 colours, side by side with pngquant on the same
-# pictures: a photo scaled to 512 x 512 and to 2048 x 2048.
-#   bench/reduction_speed.sh [runs]     (default 5 runs of each command, alternating)
-# Skips pngquant when it is missing; installs nothing. Needs /usr/bin/time.
+# Time of colour reduction against the peers, whole processes, paired in one run:
+#   --colors=N     against pngquant N (its default speed and dithering) on the same picture
+#   --palette=P    against ImageMagick `convert in.png -dither FloydSteinberg -remap P out.png`
+# Usage:
+#   bench/reduction_speed.sh [--runs R] [--colors "2 16 ..."] [--sizes "320x240 ..."]
+#                            [--dithers "diffusion ..."] [photo.png]
+# Defaults: 5 runs, N of 2 3 4 6 8 12 16 24 32 33 48 64 96 128 192 256, sizes 320x240,
+# 512x512 and 2048x2048, every dither, ../shared/images/coffee.png. Each row runs the two
+# commands in turn, R times, and gives the median wall time of each and their ratio; "holds" is
+# yes when quillpix takes at most half the peer's time. Needs pngquant and ImageMagick (a
+# missing peer's rows are skipped); installs nothing.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-runs="${1:-5}"
+
+runs=5
+colours="2 3 4 6 8 12 16 24 32 33 48 64 96 128 192 256"
+sizes="320x240 512x512 2048x2048"
+dithers="diffusion ordered none"
+photo=../shared/images/coffee.png
+while [ $# -gt 0 ]; do
+  case $1 in
+    --runs) runs=$2; shift 2 ;;
+    --colors) colours=$2; shift 2 ;;
+    --sizes) sizes=$2; shift 2 ;;
+    --dithers) dithers=$2; shift 2 ;;
+    -*) echo "unknown option $1" >&2; exit 2 ;;
+    *) photo=$1; shift ;;
+  esac
+done
+[ -f "$photo" ] || { echo "no picture at $photo"; exit 1; }
 
 cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DQUILLPIX_BENCH=ON -DQUILLPIX_TESTS=OFF \
   >/dev/null
-cmake --build build-bench -j --target quillpix quality >/dev/null
+cmake --build build-bench -j2 --target quillpix quality >/dev/null
 bin=build-bench
 out=bench/data/speed
 mkdir -p "$out"
-photo=../shared/images/coffee.png
-[ -f "$photo" ] || { echo "no picture at $photo"; exit 1; }
-have_pq=false
+have_pq=false have_im=false
 command -v pngquant >/dev/null 2>&1 && have_pq=true
+command -v convert >/dev/null 2>&1 && convert -version 2>/dev/null | grep -q ImageMagick && have_im=true
 
 now_ns() { date +%s%N; }
 median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 seconds() { awk -v ns="$1" 'BEGIN { printf "%.3f", ns / 1e9 }'; }
 
-printf '%-11s %-10s %10s %10s %9s %12s %12s\n' picture dither quillpix pngquant ratio "quillpix MB" "pngquant MB"
-for size in 512 2048; do
-  picture="$out/photo-$size.png"
-  [ -f "$picture" ] || "$bin/bench/quality" --scale "$photo" "$size" "$size" "$picture"
-  for dither in diffusion ordered none; do
-    ours=() theirs=()
-    for ((i = 0; i < runs; i++)); do
-      start=$(now_ns); "$bin/quillpix" "$picture" --colors=256 --dither="$dither" >/dev/null
-      ours+=($(($(now_ns) - start)))
-      if $have_pq; then
-        # pngquant's own dithering is Floyd-Steinberg; --nofs turns it off.
-        nofs=()
-        [ "$dither" = none ] && nofs=(--nofs)
-        start=$(now_ns); pngquant --force "${nofs[@]}" --output "$out/pq.png" 256 "$picture"
-        theirs+=($(($(now_ns) - start)))
-      fi
-    done
-    q=$(printf '%s\n' "${ours[@]}" | median)
-    ourPeak=$(/usr/bin/time -f '%M' "$bin/quillpix" "$picture" --colors=256 --dither="$dither" 2>&1 >/dev/null | tail -n 1)
-    if $have_pq && [ "$dither" != ordered ]; then
-      p=$(printf '%s\n' "${theirs[@]}" | median)
-      theirPeak=$(/usr/bin/time -f '%M' pngquant --force "${nofs[@]}" --output "$out/pq.png" 256 "$picture" 2>&1 | tail -n 1)
-      printf '%-11s %-10s %10s %10s %9.2f %12.1f %12.1f\n' "$size x $size" "$dither" "$(seconds "$q")" \
-        "$(seconds "$p")" "$(awk -v q="$q" -v p="$p" 'BEGIN { print q / p }')" \
-        "$(awk -v k="$ourPeak" 'BEGIN { print k / 1024 }')" "$(awk -v k="$theirPeak" 'BEGIN { print k / 1024 }')"
-    else
-      printf '%-11s %-10s %10s %10s %9s %12.1f %12s\n' "$size x $size" "$dither" "$(seconds "$q")" - - \
-        "$(awk -v k="$ourPeak" 'BEGIN { print k / 1024 }')" -
-    fi
+# paired <ours command...> -- <peer command...>: runs the two in turn $runs times and prints
+# "ours peer ratio holds".
+paired() {
+  local ours=() peer=() a=() b=()
+  while [ "$1" != -- ]; do ours+=("$1"); shift; done
+  shift
+  peer=("$@")
+  for ((i = 0; i < runs; i++)); do
+    local start
+    start=$(now_ns); "${ours[@]}" >/dev/null 2>&1; a+=($(($(now_ns) - start)))
+    start=$(now_ns); "${peer[@]}" >/dev/null 2>&1; b+=($(($(now_ns) - start)))
   done
-done
-echo "Median wall time of $runs alternating runs; ratio = quillpix / pngquant; peak resident memory."
-echo "pngquant has no ordered dithering, so that row has no peer."
+  local x y
+  x=$(printf '%s\n' "${a[@]}" | median)
+  y=$(printf '%s\n' "${b[@]}" | median)
+  awk -v x="$x" -v y="$y" 'BEGIN {
+    printf "%.3f s | %.3f s | %.2f | %s", x / 1e9, y / 1e9, x / y, (x <= y / 2 ? "yes" : "no") }'
+}
+
+name=$(basename "$photo" .png)
+if $have_pq; then
+  echo "--colors=N against pngquant N (median of $runs alternating runs of each):"
+  echo
+  echo '| picture | N | dither | quillpix | pngquant | ratio | holds |'
+  echo '|---|---|---|---|---|---|---|'
+  for size in $sizes; do
+    picture="$out/$name-$size.png"
+    [ -f "$picture" ] || "$bin/bench/quality" --scale "$photo" "${size%x*}" "${size#*x}" "$picture"
+    for n in $colours; do
+      for dither in $dithers; do
+        printf '| %s %s | %s | %s | %s |\n' "$name" "$size" "$n" "$dither" \
+          "$(paired "$bin/quillpix" "$picture" --colors="$n" --dither="$dither" -- \
+            pngquant --force --output "$out/pq.png" "$n" "$picture")"
+      done
+    done
+  done
+  echo
+fi
+
+if $have_im; then
+  # The 16 colours of bench/palettes/general16.gpl and the 64 of the 64-colour limit, as GIMP
+  # palettes for quillpix and as a strip of pixels for -remap.
+  cp bench/palettes/general16.gpl "$out/general16.gpl"
+  {
+    echo "GIMP Palette"
+    echo "Name: 64-colour limit"
+    for r in 0 85 170 255; do for g in 0 85 170 255; do for b in 0 85 170 255; do
+      echo "$r $g $b"
+    done; done; done
+  } >"$out/limit64.gpl"
+  for palette in general16 limit64; do
+    colours=$(awk 'NR > 1 && $1 ~ /^[0-9]+$/ { printf "xc:rgb(%d,%d,%d) ", $1, $2, $3 }' \
+      "$out/$palette.gpl")
+    # shellcheck disable=SC2086
+    convert $colours +append "$out/$palette.png"
+  done
+  picture="$out/$name-320x240.png"
+  [ -f "$picture" ] || "$bin/bench/quality" --scale "$photo" 320 240 "$picture"
+  echo "--palette=P against convert -dither FloydSteinberg -remap P (median of $runs runs):"
+  echo
+  echo '| picture | palette | dither | quillpix | convert -remap | ratio | holds |'
+  echo '|---|---|---|---|---|---|---|'
+  for palette in general16 limit64; do
+    for dither in $dithers; do
+      printf '| %s 320x240 | %s | %s | %s |\n' "$name" "$palette" "$dither" \
+        "$(paired "$bin/quillpix" "$picture" --palette="$out/$palette.gpl" --dither="$dither" -- \
+          convert "$picture" -dither FloydSteinberg -remap "$out/$palette.png" "$out/remap.png")"
+    done
+  done
+  echo
+fi
+echo "Wall time of whole processes on this machine; ratio = quillpix / peer."

@@ -50,15 +50,6 @@ void finishReduction(Conversion& conversion, const RgbaPicture& picture,
   const ReductionSettings& reduction = settings.reduction;
   Result<PalettePicture, ReductionError> reduced = reduceColours(picture, reduction);
   if (!reduced) return failReduction(conversion, reduced.error());
-  // A run that saves its palette maps onto it as --palette will, so that the saved palette
-  // given back makes the same file.
-  if (settings.savePaletteFile && !reduced->exact) {
-    Result<PalettePicture, ReductionError> mapped = mapOntoGivenPalette(
-        picture, nullptr, reduced->palette, reduction.dither, reduced->backgroundIndex);
-    if (!mapped) return failReduction(conversion, mapped.error());
-    reduced->indices = std::move(mapped->indices);
-    reduced->meanError = mapped->meanError;
-  }
   std::vector<Rgb8> colours;
   for (const ColourLevels& levels : reduced->palette) colours.push_back(expandLevels(levels));
   finishPalettePicture(conversion, std::move(colours), *reduced, reduction.fullColour,

@@ -649,7 +649,45 @@ TEST_F(GivenPaletteRunTest, SixtyFourColourModeCutsEveryEntry) {
   EXPECT_NE(result.out.find("BMP color   1[#01] [#FA,#0A,#82]"), std::string::npos);
 }
 
-// The first run saves its palette, the second maps onto it: the files are the same.
+// A pixel whose levels are an entry's stays on it, undithered, only in a picture of at most 256
+// colours (pixel art, sprites); a picture of more colours (a photo) is dithered at full
+// precision, those pixels too. A grey ramp over a palette of five greys: the columns from 124 to
+// 130 have the middle grey's levels; kept on it they make a flat band across the ramp, dithered
+// they mix with the greys beside it as the rest of the ramp does. The photo's ramp is the same
+// with blue one step up on every other row, which makes it 512 colours.
+TEST_F(GivenPaletteRunTest, OwnLevelsStayUnditheredOnlyInPicturesOfFewColours) {
+  write("greys.hex", "000000\n404040\n808080\nbfbfbf\nffffff\n");
+  struct Case {
+    const char* name;
+    bool manyColours;
+    bool flat;  // every pixel of the middle grey's columns takes that entry
+  };
+  const Case cases[] = {{"sprite", false, true}, {"photo", true, false}};
+  for (const char* dither : {"--dither=diffusion", "--dither=ordered"}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + " " + dither);
+      const Bytes ramp = rgbaPng(256, 16, [&](uint32_t x, uint32_t y) {
+        const uint8_t v = static_cast<uint8_t>(x);
+        return Pixel{v, v, uint8_t(c.manyColours ? std::min(255u, x + y % 2) : x)};
+      });
+      ASSERT_EQ(convert(ramp, {"--palette=greys.hex", dither}).status, 0);
+      const VkmImage image = output();
+      int others = 0;
+      for (uint32_t y = 0; y < 16; ++y) {
+        for (uint32_t x = 124; x <= 130; ++x) others += image.pixelIndex(x, y) != 2;
+      }
+      if (c.flat) {
+        EXPECT_EQ(others, 0);
+      } else {
+        EXPECT_GT(others, 0);
+      }
+    }
+  }
+}
+
+// The first run saves its palette, the second maps onto it: the files are the same, and the
+// same as a run that saves nothing writes. The photo has more than 256 colours, the sprite
+// fewer: both ways of mapping onto a palette are gone through.
 TEST_F(GivenPaletteRunTest, SavedPaletteGivesTheSameFileInEveryFormat) {
   const Bytes photo = rgbaPng(40, 30, [](uint32_t x, uint32_t y) {
     return Pixel{uint8_t(x * 6 + y), uint8_t(250 - y * 7), uint8_t((x * y) % 200 + 30)};
@@ -684,14 +722,18 @@ TEST_F(GivenPaletteRunTest, SavedPaletteGivesTheSameFileInEveryFormat) {
       {"fixed and built", "pic.png", photo, {"--palette=given.gpl", "--colors=12"}, {}},
   };
   for (const Case& c : cases) {
+    const std::string output = c.input.substr(0, c.input.size() - 4) + ".vkm";
+    ASSERT_EQ(convert(c.picture, c.first, c.input).status, 0) << c.name;
+    const Bytes unsaved = read(output);
     for (const char* extension : {"gpl", "pal", "hex", "act", "png"}) {
       SCOPED_TRACE(std::string(c.name) + " ." + extension);
       const std::string saved = std::string("saved.") + extension;
       std::vector<std::string> first = c.first;
       first.push_back("--save-palette=" + saved);
       ASSERT_EQ(convert(c.picture, first, c.input).status, 0);
-      const std::string output = c.input.substr(0, c.input.size() - 4) + ".vkm";
+      // Saving the palette changes nothing in the file.
       const Bytes firstFile = read(output);
+      EXPECT_EQ(firstFile, unsaved);
       std::vector<std::string> second = c.second;
       second.push_back("--palette=" + saved);
       const testing::ProgramResult again = convert(c.picture, second, c.input);

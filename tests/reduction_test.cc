@@ -8,8 +8,10 @@
 #include "base/byte_order.h"
 #include "png/png_codec.h"
 #include "reduce/map/map_pixels.h"
+#include "reduce/search/palette_search.h"
 #include "reduce/search/sample.h"
 #include "tests/bmp_builder.h"
+#include "tests/picture_builder.h"
 #include "tests/png_builder.h"
 #include "tests/test_support.h"
 #include "vkm/colour_word.h"
@@ -422,20 +424,7 @@ TEST(OrderedDitherTest, PatternDependsOnlyOnColourAndPlace) {
 namespace quillpix {
 namespace {
 
-// A picture of `width` x `height` pixels of colour `at(x, y)`, fully opaque.
-RgbaPicture pictureOf(uint32_t width, uint32_t height,
-                      const std::function<Rgb8(uint32_t, uint32_t)>& at) {
-  std::optional<RgbaPicture> picture = RgbaPicture::allocate(width, height);
-  for (uint32_t y = 0; y < height; ++y) {
-    uint8_t* row = picture->row(y);
-    for (uint32_t x = 0; x < width; ++x) {
-      const Rgb8 colour = at(x, y);
-      row[4 * x] = colour.red, row[4 * x + 1] = colour.green, row[4 * x + 2] = colour.blue;
-      row[4 * x + 3] = 255;
-    }
-  }
-  return std::move(*picture);
-}
+using testing::pictureOf;
 
 // How many pixels of the mapped picture took each entry.
 std::vector<int> entryCounts(const RgbaPicture& picture, std::span<const ColourLevels> palette,
@@ -469,6 +458,35 @@ TEST(JudgedSampleTest, HoldsASmallFeatureOfItsOwnHue) {
   }
 }
 
+// Every way of mapping works down the picture: a row's pixels never depend on the rows below
+// it, so a picture cut short maps its rows as the whole picture does. A tall picture mapped in
+// parts that each start afresh shows a band where a part begins (error diffusion's carried
+// error starts again at nothing: a dark sky's sparse dots stop for a few rows).
+TEST(MappingTest, RowsDoNotDependOnThePictureBelowThem) {
+  const RgbaPicture sky = pictureOf(48, 320, [](uint32_t x, uint32_t y) {
+    const uint8_t glow = static_cast<uint8_t>((x * 7 + y * 3) % 11);
+    return Rgb8{uint8_t(14 + glow), uint8_t(12 + glow / 2), 30};
+  });
+  const std::vector<ColourLevels> palette = {{0, 0, 0}, {0, 0, 8}, {8, 8, 8}, {8, 4, 2}};
+  for (Dither dither : {Dither::kDiffusion, Dither::kOrdered, Dither::kNone}) {
+    for (const Mapping& mapping : mappingVariants(dither)) {
+      std::vector<uint8_t> whole(size_t{48} * 320);
+      mapPixels(sky, palette, mapping, 0, whole.data());
+      for (uint32_t height : {100u, 255u, 256u, 300u}) {
+        SCOPED_TRACE(::testing::Message() << "dither " << int(dither) << ", matching "
+                                          << int(mapping.matching) << ", " << height << " rows");
+        const RgbaPicture top = pictureOf(48, height, [&](uint32_t x, uint32_t y) {
+          const uint8_t* pixel = sky.row(y) + 4 * x;
+          return Rgb8{pixel[0], pixel[1], pixel[2]};
+        });
+        std::vector<uint8_t> part(size_t{48} * height);
+        mapPixels(top, palette, mapping, 0, part.data());
+        EXPECT_TRUE(std::equal(part.begin(), part.end(), whole.begin()));
+      }
+    }
+  }
+}
+
 TEST(DiffusionVariantTest, DeadZoneKeepsAFlatAreaOfAPaletteColourFlat) {
   // (30, 23, 18) rounds to levels (3, 2, 2), which stand for (32, 21, 21): every pixel owes a
   // little, and plain diffusion pays the debt now and then with a dot of the brighter colour.
@@ -494,6 +512,62 @@ TEST(DiffusionVariantTest, LightnessMatchingPaysADarkSkyInItsOwnHue) {
       entryCounts(sky, palette, {Dither::kDiffusion, Matching::kLightness});
   EXPECT_EQ(priced[3] + priced[4], 0);
   EXPECT_GT(priced[1], 0) << "the sky's blue is lost";
+}
+
+// The candidates the search judges: those improved under the estimate begin with the fixed
+// entries as given (quillpal --palette=FIXED, --palette with --colors), are filled beyond the
+// candidate they came from up to at most the count (in 64-colour mode, where snapping makes
+// twins, up to the count), hold allowed colours only and each once; the best candidate as it
+// stands comes last, and no palette comes twice.
+TEST(ImprovedCandidatesTest, KeepFixedEntriesAndFillUpToTheCount) {
+  const RgbaPicture picture = pictureOf(48, 48, [](uint32_t x, uint32_t y) {
+    return Rgb8{uint8_t(x * 5), uint8_t(y * 5), uint8_t(((x + y) * 37) % 256)};
+  });
+  const LevelHistogram histogram(picture);
+  const std::vector<ColourLevels> fixed = {{24, 0, 0}, {0, 0, 24}};
+  struct Case {
+    const char* name;
+    bool fullColour;
+    Dither dither;
+    size_t count;
+  };
+  const Case cases[] = {
+      {"full colour, diffusion, 8", true, Dither::kDiffusion, 8},
+      {"full colour, none, 12", true, Dither::kNone, 12},
+      {"64 colours, ordered, 16", false, Dither::kOrdered, 16},
+      {"64 colours, diffusion, 8", false, Dither::kDiffusion, 8},
+      {"full colour, diffusion, 100", true, Dither::kDiffusion, 100},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // Candidates short of the count, as snapping leaves them, and one repeated.
+    std::vector<std::vector<ColourLevels>> made = {
+        {fixed[0], fixed[1], {0, 0, 0}, {24, 24, 24}},
+        {fixed[0], fixed[1], {8, 8, 8}},
+        {fixed[0], fixed[1], {0, 0, 0}, {24, 24, 24}},
+    };
+    const std::vector<std::vector<ColourLevels>> kept =
+        improvedCandidates(histogram, made, c.count, fixed.size(), c.fullColour, c.dither);
+    ASSERT_GE(kept.size(), 2u);
+    EXPECT_NE(std::find(made.begin(), made.end(), kept.back()), made.end())
+        << "the best candidate as it stands is not last";
+    for (size_t k = 0; k < kept.size(); ++k) {
+      const std::vector<ColourLevels>& palette = kept[k];
+      ASSERT_GE(palette.size(), fixed.size());
+      EXPECT_TRUE(std::equal(fixed.begin(), fixed.end(), palette.begin())) << "candidate " << k;
+      EXPECT_EQ(std::count(kept.begin(), kept.end(), palette), 1);
+      for (size_t i = 0; i < palette.size(); ++i) {
+        EXPECT_EQ(std::count(palette.begin(), palette.end(), palette[i]), 1) << k << ", " << i;
+        EXPECT_TRUE(c.fullColour || isCutColour(palette[i])) << k << ", " << i;
+      }
+      if (k + 1 == kept.size()) continue;  // the best as it stands
+      EXPECT_GT(palette.size(), made[0].size()) << "candidate " << k;
+      EXPECT_LE(palette.size(), c.count) << "candidate " << k;
+      if (!c.fullColour) {
+        EXPECT_EQ(palette.size(), c.count) << "candidate " << k;
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -11,7 +11,7 @@
 namespace quillpix {
 namespace {
 
-// Pictures this tall are mapped in two halves at once.
+// Pictures this tall are mapped in two halves at once, unless error diffusion maps them.
 constexpr uint32_t kSplitFromRows = 256;
 
 // Rows handed to one thread at a time where pixels are worked on independently.
@@ -39,12 +39,12 @@ void mapNearest(const PaletteColours& colours, const RowsToMap& rows) {
 void mapPixels(const RgbaPicture& picture, std::span<const ColourLevels> palette,
                const Mapping& mapping, uint8_t transparentIndex, uint8_t* indices,
                const int16_t* forced) {
-  // A tall picture is mapped in two halves at once, each with searches of its own (they fill
-  // their lookups as they go); error diffusion starts afresh at the second half's first row,
-  // as it does at the first. The halves do not depend on the number of cores, so neither does
-  // the result.
+  // Where pixels are mapped each on its own, a tall picture is mapped in two halves at once,
+  // each with searches of its own (they fill their lookups as they go; the answers are the
+  // same). Error diffusion carries error from every row to the next, so it maps the picture
+  // whole: halves would start the second without the first's error, a band across the middle.
   const uint32_t height = picture.height();
-  const size_t parts = height >= kSplitFromRows ? 2 : 1;
+  const size_t parts = height >= kSplitFromRows && mapping.dither != Dither::kDiffusion ? 2 : 1;
   forEachInParallel(parts, [&](size_t part) {
     const RowsToMap rows = {picture,
                             static_cast<uint32_t>(height * part / parts),
@@ -77,22 +77,6 @@ std::vector<int16_t> entriesOfOwnLevels(const RgbaPicture& picture,
     }
   }
   return found;
-}
-
-void mapToOwnLevels(const RgbaPicture& picture, const EntriesByLevels& entries,
-                    uint8_t transparentIndex, uint8_t* indices) {
-  for (uint32_t y = 0; y < picture.height(); ++y) {
-    const uint8_t* pixel = picture.row(y);
-    uint8_t* out = indices + uint64_t{y} * picture.width();
-    for (uint32_t x = 0; x < picture.width(); ++x, pixel += 4) {
-      if (isTransparent(pixel)) {
-        out[x] = transparentIndex;
-        continue;
-      }
-      const int entry = entries.find(levelsOfPixel(pixel));
-      out[x] = static_cast<uint8_t>(entry < 0 ? 0 : entry);
-    }
-  }
 }
 
 double sumOfErrors(const RgbaPicture& picture, std::span<const ColourLevels> palette,

@@ -4,19 +4,32 @@
 #include <numeric>
 #include <optional>
 
+#include "base/parallel.h"
 #include "base/progress.h"
+#include "reduce/build/mixing_cost.h"
 #include "reduce/build/palettes.h"
-#include "reduce/grid/level_grid.h"
+#include "reduce/map/map_pixels.h"
 #include "reduce/search/judge.h"
 #include "reduce/search/sample.h"
 
 namespace quillpix {
 namespace {
 
-// The candidates judged with the other mappings: the best few with the usual one. Large
-// palettes differ little, and the best with the usual mapping is the best with the others.
-constexpr size_t kPalettesTriedWithEveryMapping = 2;
+// Palettes of more colours than this differ little: the best few candidates are as good as the
+// best one.
 constexpr size_t kLargePalette = 64;
+
+// The candidates the estimate likes best are improved under it, each on a core of its own where
+// there are two; in a large palette only the best, as the second rarely wins there.
+constexpr size_t kImprovedCandidates = 2;
+constexpr int kImprovingSweeps = 8;
+// Improvement stops after a sweep over the palette that lowers the estimate by less than this
+// share: later sweeps gain less still, and the judges do not tell such palettes apart.
+constexpr double kLeastSweepGain = 0.02;
+
+// The candidates judged with the other mappings: the best few with the usual one. In a large
+// palette the best with the usual mapping is the best with the others.
+constexpr size_t kPalettesTriedWithEveryMapping = 2;
 
 constexpr char kChoosingStage[] = "choosing colors";
 
@@ -37,14 +50,14 @@ PaletteScorer scorerFor(const Judge& judge, const Mapping& mapping, bool forcing
 // mapping too.
 PaletteChoice bestWithMappings(const std::vector<std::vector<ColourLevels>>& palettes,
                                const std::vector<Mapping>& mappings, const Judge& judge, int count,
-                               bool forcing, double& bestScore) {
+                               bool forcing) {
   const std::vector<double> firstScores = scorerFor(judge, mappings.front(), forcing)(palettes);
-  reportProgress(kChoosingStage, 0.3);
+  reportProgress(kChoosingStage, 0.8);
   std::vector<size_t> ranked(palettes.size());
   std::iota(ranked.begin(), ranked.end(), 0);
   std::stable_sort(ranked.begin(), ranked.end(),
                    [&](size_t a, size_t b) { return firstScores[a] < firstScores[b]; });
-  bestScore = firstScores[ranked.front()];
+  double bestScore = firstScores[ranked.front()];
   PaletteChoice best{palettes[ranked.front()], mappings.front()};
   std::vector<Candidate> candidates;
   const size_t tried = count > static_cast<int>(kLargePalette) ? 1 : kPalettesTriedWithEveryMapping;
@@ -54,7 +67,7 @@ PaletteChoice bestWithMappings(const std::vector<std::vector<ColourLevels>>& pal
     }
   }
   const std::vector<double> otherScores = judge.scores(candidates, forcing);
-  reportProgress(kChoosingStage, 0.4);
+  reportProgress(kChoosingStage, 1.0);
   for (size_t i = 0; i < candidates.size(); ++i) {
     if (otherScores[i] < bestScore) {
       bestScore = otherScores[i];
@@ -84,6 +97,30 @@ std::vector<std::vector<ColourLevels>> candidatePalettes(const LevelHistogram& h
   return palettes;
 }
 
+std::vector<std::vector<ColourLevels>> improvedCandidates(
+    const LevelHistogram& histogram, std::span<const std::vector<ColourLevels>> palettes,
+    size_t count, size_t fixedCount, bool fullColour, Dither dither) {
+  if (palettes.empty()) return {};
+  const MixingCost estimate(histogram, dither != Dither::kNone);
+  std::vector<std::pair<double, size_t>> ranks;
+  for (size_t i = 0; i < palettes.size(); ++i) ranks.push_back({estimate.of(palettes[i]), i});
+  std::stable_sort(ranks.begin(), ranks.end());
+  const size_t improving = count > kLargePalette ? 1 : kImprovedCandidates;
+  std::vector<std::vector<ColourLevels>> improved(std::min(palettes.size(), improving));
+  forEachInParallel(improved.size(), [&](size_t r) {
+    improved[r] = estimate.refined(estimate.filled(palettes[ranks[r].second], count, fullColour),
+                                   fixedCount, fullColour, kImprovingSweeps, kLeastSweepGain);
+  });
+  improved.push_back(palettes[ranks.front().second]);
+  std::vector<std::vector<ColourLevels>> distinct;
+  for (std::vector<ColourLevels>& palette : improved) {
+    if (std::find(distinct.begin(), distinct.end(), palette) == distinct.end()) {
+      distinct.push_back(std::move(palette));
+    }
+  }
+  return distinct;
+}
+
 bool keepBetter(std::vector<std::vector<ColourLevels>> candidates, const PaletteScorer& score,
                 ScoredPalette& best) {
   const std::vector<double> scores = score(candidates);
@@ -97,59 +134,32 @@ bool keepBetter(std::vector<std::vector<ColourLevels>> candidates, const Palette
   return improved;
 }
 
-void refineByNeighbours(ScoredPalette& best, size_t firstFree, bool fullColour, int sweeps,
-                        const PaletteScorer& score) {
-  for (int sweep = 0; sweep < sweeps; ++sweep) {
-    bool improved = false;
-    for (size_t i = firstFree; i < best.palette.size(); ++i) {
-      reportProgress(kChoosingStage, 0.4 + 0.6 * double(size_t(sweep) * best.palette.size() + i) /
-                                               double(size_t(sweeps) * best.palette.size()));
-      std::vector<std::vector<ColourLevels>> trials;
-      for (const ColourLevels& moved : neighbourColours(best.palette[i], fullColour)) {
-        if (std::find(best.palette.begin(), best.palette.end(), moved) != best.palette.end()) {
-          continue;
-        }
-        trials.push_back(best.palette);
-        trials.back()[i] = moved;
-      }
-      improved = keepBetter(std::move(trials), score, best) || improved;
-    }
-    if (!improved) break;
-  }
-}
-
 PaletteChoice searchPalette(const RgbaPicture& picture, const LevelHistogram& histogram, int count,
                             bool fullColour, Dither dither, std::span<const ColourLevels> fixed) {
-  // Beside fixed entries, pixels of an entry's own levels take it, as the final mapping has
-  // them.
-  const bool forcing = !fixed.empty();
+  // In a picture of few colours, pixels of an entry's own levels take it, as the mapping step
+  // has them.
+  const bool forcing = keepsOwnLevels(histogram.distinctColours());
   const std::vector<std::vector<ColourLevels>> palettes =
-      candidatePalettes(histogram, fixed, count, fullColour, dither);
+      improvedCandidates(histogram, candidatePalettes(histogram, fixed, count, fullColour, dither),
+                         static_cast<size_t>(count), fixed.size(), fullColour, dither);
+  reportProgress(kChoosingStage, 0.5);
   const std::vector<Mapping> mappings = mappingVariants(dither);
-  std::optional<RgbaPicture> sample = sampleForJudging(picture);
+  std::optional<RgbaPicture> sample = sampleForJudging(picture, kSearchSamplePixels);
   if (!sample) return {palettes.front(), mappings.front()};  // short of memory: unjudged
   const Judge judge(*sample, dither);
-  ScoredPalette best;
-  PaletteChoice choice = bestWithMappings(palettes, mappings, judge, count, forcing, best.score);
-  // A small palette: every colour one step away in each direction, the best move of each colour
-  // kept when it helps.
-  if (choice.palette.size() > refinedColoursUpTo(dither)) return choice;
-  best.palette = std::move(choice.palette);
-  refineByNeighbours(best, fixed.size(), fullColour, kRefinementSweeps,
-                     scorerFor(judge, choice.mapping, forcing));
-  return {std::move(best.palette), choice.mapping};
+  return bestWithMappings(palettes, mappings, judge, count, forcing);
 }
 
 Mapping chooseMapping(const RgbaPicture& picture, std::span<const ColourLevels> palette,
-                      Dither dither) {
+                      Dither dither, bool keeping) {
   const std::vector<Mapping> mappings = givenPaletteMappings(dither);
-  std::optional<RgbaPicture> sample = sampleForJudging(picture);
+  std::optional<RgbaPicture> sample = sampleForJudging(picture, kSearchSamplePixels);
   if (!sample || mappings.size() == 1) return mappings.front();
   const Judge judge(*sample, dither);
   const std::vector<ColourLevels> colours(palette.begin(), palette.end());
   std::vector<Candidate> candidates;
   for (const Mapping& mapping : mappings) candidates.push_back({&colours, mapping});
-  const std::vector<double> scores = judge.scores(candidates, true);
+  const std::vector<double> scores = judge.scores(candidates, keeping);
   return mappings[std::min_element(scores.begin(), scores.end()) - scores.begin()];
 }
 

@@ -23,29 +23,28 @@ double meanErrorOf(const RgbaPicture& picture, std::span<const ColourLevels> pal
   return opaquePixels > 0 ? 100.0 * errorSum / double(opaquePixels) : 0;
 }
 
-// Drops the colours no pixel took, puts the background entry in its place and numbers the
-// pixels' indices to match.
-void dropUnusedColours(const std::vector<ColourLevels>& colours, uint8_t background,
-                       PalettePicture& reduced) {
-  const uint64_t pixelCount = uint64_t{reduced.indices.width()} * reduced.indices.height();
-  uint8_t* indices = reduced.indices.data();
-  std::vector<bool> used(colours.size(), false);
-  for (size_t i = 0; i < pixelCount; ++i) {
-    if (!reduced.transparent || indices[i] != kTransparentMark) used[indices[i]] = true;
-  }
-  std::vector<uint8_t> renumber(256, 0);
+// The palette a picture's built colours are written with: the background entry in its place
+// when some pixels are transparent.
+std::vector<ColourLevels> paletteWritten(const std::vector<ColourLevels>& colours, bool transparent,
+                                         uint8_t background) {
+  std::vector<ColourLevels> palette = colours;
+  if (transparent) insertBackgroundEntry(palette, background);
+  return palette;
+}
+
+// The built colours some pixel of `mapped` took, its palette being paletteWritten(colours).
+std::vector<ColourLevels> usedColours(const std::vector<ColourLevels>& colours,
+                                      const PalettePicture& mapped) {
+  std::vector<bool> used(mapped.palette.size(), false);
+  const uint64_t pixelCount = uint64_t{mapped.indices.width()} * mapped.indices.height();
+  for (size_t i = 0; i < pixelCount; ++i) used[mapped.indices.data()[i]] = true;
+  std::vector<ColourLevels> kept;
   for (size_t i = 0; i < colours.size(); ++i) {
-    if (!used[i]) continue;
-    uint8_t next = static_cast<uint8_t>(reduced.palette.size());
-    if (reduced.transparent && next >= background) ++next;
-    renumber[i] = next;
-    reduced.palette.push_back(colours[i]);
+    // Colours past the background's place stand one entry further on.
+    const bool shifted = mapped.transparent && i >= mapped.backgroundIndex;
+    if (used[i + (shifted ? 1 : 0)]) kept.push_back(colours[i]);
   }
-  if (reduced.transparent) {
-    renumber[kTransparentMark] = background;
-    insertBackgroundEntry(reduced.palette, background);
-  }
-  for (size_t i = 0; i < pixelCount; ++i) indices[i] = renumber[indices[i]];
+  return kept;
 }
 
 bool hasTransparentPixels(const RgbaPicture& picture) {
@@ -121,36 +120,30 @@ std::vector<int16_t> forcedEntries(const RgbaPicture& picture, const uint8_t* so
 Result<PalettePicture, ReductionError> reduceColours(const RgbaPicture& picture,
                                                      const ReductionSettings& settings) {
   const LevelHistogram histogram(picture);
-  PalettePicture reduced;
-  reduced.transparent = histogram.hasTransparentPixels();
-  reduced.distinctColours = histogram.distinctColours();
-  reduced.backgroundIndex = settings.backgroundIndex;
-  if (reduced.transparent && settings.backgroundIndex >= settings.colours) {
+  const bool transparent = histogram.hasTransparentPixels();
+  const uint8_t background = settings.backgroundIndex;
+  if (transparent && background >= settings.colours) {
     return failure(ReductionError::kBackgroundBeyondPalette);
   }
-  const int slots = settings.colours - (reduced.transparent ? 1 : 0);
-  reduced.exact = paletteIsExact(histogram, slots, settings.fullColour);
-  PaletteChoice choice;
-  if (reduced.exact) {
-    choice.palette = choosePalette(histogram, slots, settings.fullColour);
-  } else {
-    choice = searchPalette(picture, histogram, slots, settings.fullColour, settings.dither);
+  const int slots = settings.colours - (transparent ? 1 : 0);
+  const bool exact = paletteIsExact(histogram, slots, settings.fullColour);
+  std::vector<ColourLevels> colours =
+      exact
+          ? choosePalette(histogram, slots, settings.fullColour)
+          : searchPalette(picture, histogram, slots, settings.fullColour, settings.dither).palette;
+  // The picture ends in the mapping step every palette is mapped with, on the palette it is
+  // written with: mapping onto that palette again, as --palette does with the saved palette,
+  // gives the same indices. Colours no pixel took are dropped and the picture mapped once more;
+  // a colour that leaves unused stays, so that the indices are those of the palette written.
+  for (int round = 0;; ++round) {
+    Result<PalettePicture, ReductionError> mapped =
+        mapOntoGivenPalette(picture, nullptr, paletteWritten(colours, transparent, background),
+                            settings.dither, background);
+    if (!mapped) return mapped;
+    std::vector<ColourLevels> kept = usedColours(colours, *mapped);
+    if (exact || kept.size() == colours.size() || round == 1) return mapped;
+    colours = std::move(kept);
   }
-  std::optional<IndexPlane> indices = IndexPlane::allocate(picture.width(), picture.height());
-  if (!indices) return failure(ReductionError::kNoMemory);
-  reduced.indices = std::move(*indices);
-  if (reduced.exact) {
-    // Every pixel takes the entry of its own levels, as the palette step rounds them: the
-    // picture shows the same levels as without --colors.
-    mapToOwnLevels(picture, EntriesByLevels(choice.palette), kTransparentMark,
-                   reduced.indices.data());
-  } else {
-    mapPixels(picture, choice.palette, choice.mapping, kTransparentMark, reduced.indices.data());
-  }
-  reduced.meanError =
-      meanErrorOf(picture, choice.palette, reduced.indices.data(), histogram.opaquePixels());
-  dropUnusedColours(choice.palette, settings.backgroundIndex, reduced);
-  return reduced;
 }
 
 Result<PalettePicture, ReductionError> mapOntoGivenPalette(const RgbaPicture& picture,
@@ -178,8 +171,10 @@ Result<PalettePicture, ReductionError> mapOntoGivenPalette(const RgbaPicture& pi
       out[i] = forced[i] >= 0 ? static_cast<uint8_t>(forced[i]) : kTransparentMark;
     }
   } else {
-    const Mapping mapping = chooseMapping(picture, usable.levels, dither);
-    mapPixels(picture, usable.levels, mapping, kTransparentMark, out, forced.data());
+    const bool keeping = keepsOwnLevels(mapped.distinctColours);
+    const Mapping mapping = chooseMapping(picture, usable.levels, dither, keeping);
+    mapPixels(picture, usable.levels, mapping, kTransparentMark, out,
+              keeping ? forced.data() : nullptr);
   }
   for (size_t i = 0; i < pixelCount; ++i) {
     out[i] =

@@ -41,19 +41,24 @@ enum class ReductionError {
 
 // Builds the palette and maps the pixels. When the opaque pixels' colours, rounded to levels,
 // number at most N (N - 1 with transparent pixels) and are allowed colours, the palette is
-// exactly those colours and every pixel keeps its own; otherwise the palette is chosen and the
-// pixels dithered as `settings` say (reduce/search/palette_search.h). Colours no pixel took are
-// dropped. Transparent pixels (alpha below 128) take the background index, which then holds no
-// colour of the picture; it must lie below N.
+// exactly those colours and every pixel keeps its own; otherwise the palette is chosen as
+// `settings` say (reduce/search/palette_search.h). The pixels are then mapped by
+// mapOntoGivenPalette onto the palette returned, so that giving that palette back maps them the
+// same; colours no pixel took are dropped first (once: one left unused by the mapping after
+// that stays). Transparent pixels (alpha below 128) take the background index, which then holds
+// no colour of the picture; it must lie below N.
 Result<PalettePicture, ReductionError> reduceColours(const RgbaPicture& picture,
                                                      const ReductionSettings& settings);
 
-// Maps the picture onto `palette`, the levels the target shows, which stays as it is. An opaque
-// pixel whose levels an entry has takes that entry: the one of its own index in `sourceIndices`
-// (the indices of a palette picture, one a pixel, or nullptr) when that entry has those levels,
-// else the first. The others are dithered onto the palette by the variant of `dither` the judges
-// prefer; none is when every opaque pixel has its entry. Transparent pixels (alpha below 128)
-// take `backgroundIndex`, which opaque pixels then never take; it must lie inside the palette.
+// Maps the picture onto `palette`, the levels the target shows, which stays as it is: the one
+// mapping step of every palette, given or built, a function of the picture, the palette and
+// `dither` alone. When every opaque pixel's levels are an entry's, each takes that entry: the
+// one of its own index in `sourceIndices` (the indices of a palette picture, one a pixel, or
+// nullptr) when that entry has those levels, else the first. Otherwise a picture of few colours
+// (keepsOwnLevels) keeps such pixels on their entries and dithers the others, and a picture of
+// more colours dithers every pixel, by the variant of `dither` the judges prefer for this
+// picture and palette. Transparent pixels (alpha below 128) take `backgroundIndex`, which opaque
+// pixels then never take; it must lie inside the palette.
 Result<PalettePicture, ReductionError> mapOntoGivenPalette(const RgbaPicture& picture,
                                                            const uint8_t* sourceIndices,
                                                            std::span<const ColourLevels> palette,

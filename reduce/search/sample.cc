@@ -16,6 +16,9 @@ namespace {
 constexpr uint32_t kTileSide = 64;  // for a sample of the usual size
 constexpr uint32_t kSmallestTileSide = 8;
 constexpr uint32_t kSampleTiles = 8;
+// Of them, those spread across the picture: the judges see it mostly as a whole, so that a few
+// small features do not outweigh a large area that holds most of the pixels.
+constexpr uint32_t kSpreadTiles = 6;
 constexpr uint32_t kTilePositions = 8;       // per axis, to choose the spread tiles from
 constexpr uint32_t kCoveragePositions = 16;  // per axis, to choose the covering tiles from
 constexpr int kCoarseLevels = (kLevelCount + 1) / 2;
@@ -91,7 +94,7 @@ class TileFinder {
   uint32_t width_, height_;
 };
 
-// Half the tiles stand for the picture as a whole: those with the most opaque pixels among
+// Most tiles stand for the picture as a whole: those with the most opaque pixels among
 // positions spread evenly across it, visited in a golden-ratio stride so that any first few
 // lie far apart (among equals the earlier visited, so the choice is the same every run).
 std::vector<Tile> spreadTiles(const TileFinder& finder) {
@@ -103,11 +106,11 @@ std::vector<Tile> spreadTiles(const TileFinder& finder) {
   for (size_t i = 0; i < count; ++i) tiles.push_back(spread[(i * stride) % count]);
   std::stable_sort(tiles.begin(), tiles.end(),
                    [](const Tile& a, const Tile& b) { return a.opaque > b.opaque; });
-  tiles.resize(std::min<size_t>(tiles.size(), kSampleTiles / 2));
+  tiles.resize(std::min<size_t>(tiles.size(), kSpreadTiles));
   return tiles;
 }
 
-// The other half holds what those miss: each next tile the one, of a finer grid of overlapping
+// The others hold what those miss: each next tile the one, of a finer grid of overlapping
 // positions, with the most colours no tile taken so far has. A small feature of its own hue is
 // what a viewer reads first, and the judges must see it to keep it.
 void addCoveringTiles(const TileFinder& finder, std::vector<Tile>& tiles) {

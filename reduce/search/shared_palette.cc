@@ -7,6 +7,7 @@
 #include "base/parallel.h"
 #include "reduce/build/palettes.h"
 #include "reduce/grid/level_grid.h"
+#include "reduce/map/map_pixels.h"
 #include "reduce/search/background_place.h"
 #include "reduce/search/judge.h"
 #include "reduce/search/palette_search.h"
@@ -17,10 +18,6 @@ namespace {
 
 // Rounds of candidates made with the pictures weighted by how badly the best so far serves them.
 constexpr int kReweightedRounds = 2;
-
-// Sets of more pictures than this refine their palette in one sweep, which gives most of the
-// gain: every picture's judge costs its own time, however small its sample.
-constexpr size_t kTwiceRefinedPictures = 32;
 
 // Every picture's sample has at least this many pixels, however many pictures there are.
 constexpr uint64_t kSmallestSample = 256;
@@ -34,6 +31,7 @@ class SetJudge {
     for (SetPicture& picture : pictures) {
       judges_.push_back(std::make_unique<Judge>(picture.sample, dither));
       mappings_.push_back(variants_.front());
+      keeping_.push_back(keepsOwnLevels(picture.histogram.distinctColours()));
     }
   }
 
@@ -43,8 +41,9 @@ class SetJudge {
     const size_t pictures = judges_.size();
     std::vector<double> scores(pictures * variants_.size());
     forEachInParallel(scores.size(), [&](size_t task) {
-      scores[task] = judges_[task / variants_.size()]->score(
-          palette, variants_[task % variants_.size()], true);
+      const size_t picture = task / variants_.size();
+      scores[task] =
+          judges_[picture]->score(palette, variants_[task % variants_.size()], keeping_[picture]);
     });
     for (size_t i = 0; i < pictures; ++i) {
       const auto first = scores.begin() + static_cast<ptrdiff_t>(i * variants_.size());
@@ -54,15 +53,15 @@ class SetJudge {
     }
   }
 
-  // Each picture's score for each palette, worked out at once. Pixels of an entry's own levels
-  // take it, as mapping onto the palette has them.
+  // Each picture's score for each palette, worked out at once. In a picture of few colours,
+  // pixels of an entry's own levels take it, as mapping onto the palette has them.
   std::vector<std::vector<double>> pictureScores(
       std::span<const std::vector<ColourLevels>> palettes) const {
     const size_t pictures = judges_.size();
     std::vector<std::vector<double>> scores(palettes.size(), std::vector<double>(pictures));
     forEachInParallel(palettes.size() * pictures, [&](size_t task) {
       const size_t p = task / pictures, i = task % pictures;
-      scores[p][i] = judges_[i]->score(palettes[p], mappings_[i], true);
+      scores[p][i] = judges_[i]->score(palettes[p], mappings_[i], keeping_[i]);
     });
     return scores;
   }
@@ -86,18 +85,29 @@ class SetJudge {
  private:
   std::vector<Mapping> variants_;
   std::vector<Mapping> mappings_;  // each picture's
+  std::vector<bool> keeping_;      // each picture's: whether it keeps pixels on their entries
   std::vector<std::unique_ptr<Judge>> judges_;
 };
 
-// Candidates from the pictures' colours, each picture weighing as `weights` say.
+// Candidates from the pictures' colours together, each picture weighing as `weights` say, and
+// those the estimate likes best improved under it, as for one picture.
 std::vector<std::vector<ColourLevels>> candidatesFor(std::span<const SetPicture> pictures,
                                                      std::span<const double> weights,
                                                      std::span<const ColourLevels> fixed, int count,
                                                      const ReductionSettings& settings) {
   std::vector<const LevelHistogram*> histograms;
   for (const SetPicture& picture : pictures) histograms.push_back(&picture.histogram);
-  return candidatePalettes(LevelHistogram::merged(histograms, weights), fixed, count,
-                           settings.fullColour, settings.dither);
+  const LevelHistogram merged = LevelHistogram::merged(histograms, weights);
+  std::vector<std::vector<ColourLevels>> palettes =
+      candidatePalettes(merged, fixed, count, settings.fullColour, settings.dither);
+  for (std::vector<ColourLevels>& palette :
+       improvedCandidates(merged, palettes, static_cast<size_t>(count), fixed.size(),
+                          settings.fullColour, settings.dither)) {
+    if (std::find(palettes.begin(), palettes.end(), palette) == palettes.end()) {
+      palettes.push_back(std::move(palette));
+    }
+  }
+  return palettes;
 }
 
 // A candidate that shares the palette out: each picture's own best colours, as many for each
@@ -170,7 +180,7 @@ void reweightWhileItHelps(std::span<SetPicture> pictures, std::span<const Colour
 }
 
 // The searched palette: candidates for every picture weighing alike and one sharing the palette
-// out, judged by the set's score; then reweighted and, when small, refined a colour at a time.
+// out, judged by the set's score; then again with the pictures reweighted.
 std::vector<ColourLevels> searchForSet(std::span<SetPicture> pictures,
                                        std::span<const ColourLevels> serving, int count,
                                        const ReductionSettings& settings) {
@@ -191,10 +201,6 @@ std::vector<ColourLevels> searchForSet(std::span<SetPicture> pictures,
   // From here on each picture is judged as it will be mapped, the best so far again too.
   judge.chooseMappings(best.palette);
   reweightWhileItHelps(pictures, serving, count, settings, judge, best);
-  const int sweeps = pictures.size() <= kTwiceRefinedPictures ? kRefinementSweeps : 1;
-  if (best.palette.size() <= refinedColoursUpTo(settings.dither)) {
-    refineByNeighbours(best, serving.size(), settings.fullColour, sweeps, score);
-  }
   return std::move(best.palette);
 }
 

@@ -41,10 +41,11 @@ struct SharedPalette {
 // the union of their opaque colours, rounded to levels, fits (beside the fixed entries), it is
 // the palette, in the order the colours first appear (pictures in turn, rows top first).
 // Otherwise candidates are made from the pictures' colours with each picture weighing alike,
-// then again with the pictures weighted by how badly the best so far serves them, and each is
-// judged on every picture's sample (reduce/search/judge.h) by the mean score plus the worst; a
-// small palette is then improved a colour at a time. Transparent pixels in any picture keep the
-// background index for all of them, as reduction and mapping onto a given palette do.
+// then again with the pictures weighted by how badly the best so far serves them, those of each
+// round the estimate likes best improved under it (improvedCandidates), and each is judged on
+// every picture's sample (reduce/search/judge.h) by the mean score plus the worst. Transparent
+// pixels in any picture keep the background index for all of them, as reduction and mapping onto a
+// given palette do.
 Result<SharedPalette, ReductionError> buildSharedPalette(std::span<SetPicture> pictures,
                                                          std::span<const ColourLevels> fixed,
                                                          const ReductionSettings& settings);
