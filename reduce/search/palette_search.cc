@@ -150,6 +150,9 @@ PaletteChoice searchPalette(const RgbaPicture& picture, const LevelHistogram& hi
   return bestWithMappings(palettes, mappings, judge, count, forcing);
 }
 
+// How much better, as a share of the usual mapping's score, error carried across edges must do.
+constexpr double kAcrossEdgesMargin = 0.02;
+
 Mapping chooseMapping(const RgbaPicture& picture, std::span<const ColourLevels> palette,
                       Dither dither, bool keeping) {
   const std::vector<Mapping> mappings = givenPaletteMappings(dither);
@@ -160,7 +163,19 @@ Mapping chooseMapping(const RgbaPicture& picture, std::span<const ColourLevels> 
   std::vector<Candidate> candidates;
   for (const Mapping& mapping : mappings) candidates.push_back({&colours, mapping});
   const std::vector<double> scores = judge.scores(candidates, keeping);
-  return mappings[std::min_element(scores.begin(), scores.end()) - scores.begin()];
+  size_t usual = 0, across = 0;
+  bool anyAcross = false;
+  for (size_t i = 0; i < mappings.size(); ++i) {
+    if (!mappings[i].acrossEdges) {
+      if (scores[i] < scores[usual]) usual = i;
+    } else if (!anyAcross || scores[i] < scores[across]) {
+      across = i, anyAcross = true;
+    }
+  }
+  // Error carried across edges smears small features of their own colour (a thin vessel over a
+  // bright disc), which neither judge's mean sees and a sample can miss: it must win clearly.
+  return anyAcross && scores[across] < scores[usual] * (1 - kAcrossEdgesMargin) ? mappings[across]
+                                                                                : mappings[usual];
 }
 
 }  // namespace quillpix
