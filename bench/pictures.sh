@@ -30,7 +30,8 @@ panel() {
   rm -rf "$tmp"
 }
 
-panel chelsea 220x160+60+80 docs/reduce-chelsea-16.png chelsea-16-full-ours chelsea-16-full-pq
+panel chelsea 220x160+60+80 docs/reduce-chelsea-16.png chelsea-16-full-ours chelsea-16-full-pq \
+  chelsea-16-full-gimp
 panel coffee 220x160+190+120 docs/reduce-coffee-64.png coffee-256-64-ours coffee-256-64-gimp
 panel starfield 160x120+150+140 docs/reduce-starfield-16-64.png starfield-16-64-ours \
   starfield-16-64-gimp starfield-16-64-remap
