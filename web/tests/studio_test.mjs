@@ -10,9 +10,9 @@ import {
   copyFileSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, symlinkSync, writeFileSync,
 } from 'node:fs';
 import { tmpdir } from 'node:os';
-import { join, resolve } from 'node:path';
+import { dirname, join, resolve } from 'node:path';
 import { after, before, test } from 'node:test';
-import { pathToFileURL } from 'node:url';
+import { fileURLToPath, pathToFileURL } from 'node:url';
 
 import { chromium } from 'playwright-core';
 
@@ -413,7 +413,9 @@ test('at 1280 x 720 nothing runs off the side, and the screenshot is saved', asy
   const shot = join(out, 'studio.png');
   await page.screenshot({ path: shot });
   if (process.env.QUILLPIX_STUDIO_SCREENSHOT) {
-    copyFileSync(shot, resolve(process.env.QUILLPIX_STUDIO_SCREENSHOT));
+    // A relative name is taken from the source tree's root, as the README gives it.
+    const root = resolve(dirname(fileURLToPath(import.meta.url)), '../..');
+    copyFileSync(shot, resolve(root, process.env.QUILLPIX_STUDIO_SCREENSHOT));
   }
 });
 
