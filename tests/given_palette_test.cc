@@ -659,28 +659,31 @@ TEST_F(GivenPaletteRunTest, OwnLevelsStayUnditheredOnlyInPicturesOfFewColours) {
   write("greys.hex", "000000\n404040\n808080\nbfbfbf\nffffff\n");
   struct Case {
     const char* name;
+    const char* dither;
     bool manyColours;
     bool flat;  // every pixel of the middle grey's columns takes that entry
   };
-  const Case cases[] = {{"sprite", false, true}, {"photo", true, false}};
-  for (const char* dither : {"--dither=diffusion", "--dither=ordered"}) {
-    for (const Case& c : cases) {
-      SCOPED_TRACE(std::string(c.name) + " " + dither);
-      const Bytes ramp = rgbaPng(256, 16, [&](uint32_t x, uint32_t y) {
-        const uint8_t v = static_cast<uint8_t>(x);
-        return Pixel{v, v, uint8_t(c.manyColours ? std::min(255u, x + y % 2) : x)};
-      });
-      ASSERT_EQ(convert(ramp, {"--palette=greys.hex", dither}).status, 0);
-      const VkmImage image = output();
-      int others = 0;
-      for (uint32_t y = 0; y < 16; ++y) {
-        for (uint32_t x = 124; x <= 130; ++x) others += image.pixelIndex(x, y) != 2;
-      }
-      if (c.flat) {
-        EXPECT_EQ(others, 0);
-      } else {
-        EXPECT_GT(others, 0);
-      }
+  // Ordered dithering mixes a colour this near an entry from that entry alone in any picture
+  // (its pattern price), so only diffusion shows the photo dithered there.
+  const Case cases[] = {{"sprite", "--dither=diffusion", false, true},
+                        {"sprite", "--dither=ordered", false, true},
+                        {"photo", "--dither=diffusion", true, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + " " + c.dither);
+    const Bytes ramp = rgbaPng(256, 16, [&](uint32_t x, uint32_t y) {
+      const uint8_t v = static_cast<uint8_t>(x);
+      return Pixel{v, v, uint8_t(c.manyColours ? std::min(255u, x + y % 2) : x)};
+    });
+    ASSERT_EQ(convert(ramp, {"--palette=greys.hex", c.dither}).status, 0);
+    const VkmImage image = output();
+    int others = 0;
+    for (uint32_t y = 0; y < 16; ++y) {
+      for (uint32_t x = 124; x <= 130; ++x) others += image.pixelIndex(x, y) != 2;
+    }
+    if (c.flat) {
+      EXPECT_EQ(others, 0);
+    } else {
+      EXPECT_GT(others, 0);
     }
   }
 }

@@ -570,5 +570,42 @@ TEST(ImprovedCandidatesTest, KeepFixedEntriesAndFillUpToTheCount) {
   }
 }
 
+// Ordered dithering mixes a flat colour from the entries nearest it, in the share that keeps its
+// mean, and never sprinkles it with distant entries whose mix would also come out right.
+TEST(OrderedDitherTest, FlatColoursMixTheirNearestEntries) {
+  const std::vector<ColourLevels> blackAndWhite = {{0, 0, 0}, {24, 24, 24}};
+  const std::vector<ColourLevels> greys = {{0, 0, 0}, {24, 24, 24}, {10, 10, 10}, {14, 14, 14}};
+  const std::vector<ColourLevels> night = {{0, 0, 0}, {0, 0, 8}, {8, 8, 8}, {8, 0, 0}, {0, 8, 0}};
+  struct Case {
+    const char* name;
+    Rgb8 colour;
+    std::vector<ColourLevels> palette;
+    std::set<int> used;       // the entries the area takes
+    std::vector<int> counts;  // and how many pixels each, where the share is exact
+  };
+  const Case cases[] = {
+      // 137 is a quarter of white in linear light: 16 of every 64 pixels.
+      {"grey of black and white", {137, 137, 137}, blackAndWhite, {0, 1}, {3072, 1024}},
+      {"an entry's own colour", {255, 255, 255}, greys, {1}, {0, 4096, 0, 0}},
+      {"grey between two greys", {128, 128, 128}, greys, {2, 3}, {}},
+      // Paid in linear light, the dark sky's debts would come out as grey, red and green dots.
+      {"dark navy sky", {9, 10, 22}, night, {0, 1}, {}},
+  };
+  for (const Case& c : cases) {
+    const RgbaPicture flat = pictureOf(64, 64, [&](uint32_t, uint32_t) { return c.colour; });
+    for (const Mapping& mapping : mappingVariants(Dither::kOrdered)) {
+      const std::vector<int> counts = entryCounts(flat, c.palette, mapping);
+      std::set<int> used;
+      for (size_t i = 0; i < counts.size(); ++i) {
+        if (counts[i] > 0) used.insert(int(i));
+      }
+      EXPECT_EQ(used, c.used) << c.name;
+      if (!c.counts.empty()) {
+        EXPECT_EQ(counts, c.counts) << c.name;
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace quillpix

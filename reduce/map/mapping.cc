@@ -10,7 +10,8 @@ std::vector<Mapping> mappingVariants(Dither dither) {
       return {
           {dither, Matching::kLinear}, {dither, Matching::kOkLab}, {dither, Matching::kLightness}};
     case Dither::kOrdered:
-      return {{dither, Matching::kLinear}, {dither, Matching::kLightness}};
+      // Ordered plans choose their pair of entries by a price of their own, whatever the matching.
+      return {{dither, Matching::kLinear}};
     case Dither::kDiffusion:
       break;
   }
