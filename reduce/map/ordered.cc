@@ -115,14 +115,19 @@ class PlanCache {
                                        : 0.0f;
         const int slots = std::clamp(int(std::lround(share * kPlanSize)), 0, kPlanSize);
         const float f = float(slots) / kPlanSize;
-        const OkLab mix = toOkLab(
-            {from.red + step.red * f, from.green + step.green * f, from.blue + step.blue * f});
         const float lightness = labs_[a].l - labs_[b].l;
         const float chroma = (labs_[a].a - labs_[b].a) * (labs_[a].a - labs_[b].a) +
                              (labs_[a].b - labs_[b].b) * (labs_[a].b - labs_[b].b);
-        const float cost =
-            squaredDistance(goalLab, mix) +
+        const float price =
             kPatternPrice * f * (1 - f) * (lightness * lightness + kPatternChroma * chroma);
+        // The mix's distance only adds to the price: a pair priced out already is not mixed.
+        if (price >= best) continue;
+        const OkLab mix = slots == 0 ? labs_[a]
+                          : slots == kPlanSize
+                              ? labs_[b]
+                              : toOkLab({from.red + step.red * f, from.green + step.green * f,
+                                         from.blue + step.blue * f});
+        const float cost = squaredDistance(goalLab, mix) + price;
         if (cost < best) best = cost, first = a, second = b, secondSlots = slots;
       }
     }
