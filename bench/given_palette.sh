@@ -50,16 +50,7 @@ fi
 
 # The palettes as GIMP palettes (quillpix and GIMP read them) and as a strip of pixels
 # (ImageMagick's -remap reads a picture).
-cp bench/palettes/general16.gpl "$out/general16.gpl"
-if [ ! -f "$out/limit64.gpl" ]; then
-  {
-    echo "GIMP Palette"
-    echo "Name: 64-colour limit"
-    for r in 0 85 170 255; do for g in 0 85 170 255; do for b in 0 85 170 255; do
-      echo "$r $g $b"
-    done; done; done
-  } >"$out/limit64.gpl"
-fi
+cp bench/palettes/general16.gpl bench/palettes/limit64.gpl "$out/"
 palettes=(general16 limit64)
 if $have_im; then
   for palette in "${palettes[@]}"; do

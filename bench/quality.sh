@@ -50,23 +50,14 @@ if [ ${#pictures[@]} -eq 0 ]; then
   pictures+=("$out/gradient.png")
 fi
 
-# The 64 colours of the 64-colour limit, as 8-bit values that convert to levels 0, 8, 16, 24.
+# The 64 colours of the 64-colour limit (8-bit values that convert to levels 0, 8, 16, 24), as
+# a GIMP palette and as a strip of pixels for -remap.
+cp bench/palettes/limit64.gpl "$out/palette64.gpl"
 if $have_im && [ ! -f "$out/palette64.png" ]; then
-  colours=""
-  for r in 0 85 170 255; do for g in 0 85 170 255; do for b in 0 85 170 255; do
-    colours+="xc:rgb($r,$g,$b) "
-  done; done; done
+  colours=$(awk 'NR > 1 && $1 ~ /^[0-9]+$/ { printf "xc:rgb(%d,%d,%d) ", $1, $2, $3 }' \
+    bench/palettes/limit64.gpl)
   # shellcheck disable=SC2086
   convert $colours +append "$out/palette64.png"
-fi
-if [ ! -f "$out/palette64.gpl" ]; then
-  {
-    echo "GIMP Palette"
-    echo "Name: 64-colour limit"
-    for r in 0 85 170 255; do for g in 0 85 170 255; do for b in 0 85 170 255; do
-      echo "$r $g $b"
-    done; done; done
-  } >"$out/palette64.gpl"
 fi
 
 # GIMP starts slowly: each of its settings reduces every picture in one session.

@@ -86,14 +86,7 @@ fi
 if $have_im; then
   # The 16 colours of bench/palettes/general16.gpl and the 64 of the 64-colour limit, as GIMP
   # palettes for quillpix and as a strip of pixels for -remap.
-  cp bench/palettes/general16.gpl "$out/general16.gpl"
-  {
-    echo "GIMP Palette"
-    echo "Name: 64-colour limit"
-    for r in 0 85 170 255; do for g in 0 85 170 255; do for b in 0 85 170 255; do
-      echo "$r $g $b"
-    done; done; done
-  } >"$out/limit64.gpl"
+  cp bench/palettes/general16.gpl bench/palettes/limit64.gpl "$out/"
   for palette in general16 limit64; do
     colours=$(awk 'NR > 1 && $1 ~ /^[0-9]+$/ { printf "xc:rgb(%d,%d,%d) ", $1, $2, $3 }' \
       "$out/$palette.gpl")
