@@ -22,16 +22,6 @@ constexpr std::string_view kPaletteSwitch = "--palette";
 constexpr std::string_view kSavePaletteSwitch = "--save-palette";
 constexpr std::string_view kOutputSwitch = "--output";
 
-// The value of a --name=value switch, or nothing when `argument` is not that switch. The name
-// alone counts as the switch with no value.
-std::optional<std::string_view> switchValue(std::string_view argument, std::string_view name) {
-  if (!argument.starts_with(name)) return std::nullopt;
-  argument.remove_prefix(name.size());
-  if (argument.empty()) return argument;
-  if (argument.front() != '=') return std::nullopt;
-  return argument.substr(1);
-}
-
 void keepFirstError(std::string& error, std::string line) {
   if (error.empty()) error = std::move(line);
 }

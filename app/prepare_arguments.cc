@@ -37,16 +37,6 @@ int hexDigit(char c) {
   return -1;
 }
 
-// The value of a --name=value switch, or nothing when `argument` is not that switch. The name
-// alone counts as the switch with no value.
-std::optional<std::string_view> switchValue(std::string_view argument, std::string_view name) {
-  if (!argument.starts_with(name)) return std::nullopt;
-  argument.remove_prefix(name.size());
-  if (argument.empty()) return argument;
-  if (argument.front() != '=') return std::nullopt;
-  return argument.substr(1);
-}
-
 template <typename T, typename U>
 bool store(const std::optional<T>& value, U& target) {
   if (value) target = *value;
@@ -104,6 +94,14 @@ constexpr PrepareSwitch kSwitches[] = {
 };
 
 }  // namespace
+
+std::optional<std::string_view> switchValue(std::string_view argument, std::string_view name) {
+  if (!argument.starts_with(name)) return std::nullopt;
+  argument.remove_prefix(name.size());
+  if (argument.empty()) return argument;
+  if (argument.front() != '=') return std::nullopt;
+  return argument.substr(1);
+}
 
 bool scanPrepareSwitch(std::string_view argument, PrepareSettings& settings, std::string& error) {
   for (const PrepareSwitch& known : kSwitches) {

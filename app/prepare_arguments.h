@@ -13,6 +13,11 @@
 
 namespace quillpix {
 
+// The value of a --name=value switch, or nothing when `argument` is not that switch. The name
+// alone counts as the switch with no value. Every switch of quillpix and quillpal that takes a
+// value is read through it.
+std::optional<std::string_view> switchValue(std::string_view argument, std::string_view name);
+
 // Reads `argument` when it is one of the preparation switches and returns true: its value goes
 // into `settings` or, when the value is bad, the settings keep the old one and the switch's
 // error line goes into `error` unless an earlier line is there. False for any other argument.
