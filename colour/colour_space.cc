@@ -96,10 +96,7 @@ CieLab cieLabOfXyz(double x, double y, double z) {
 }
 
 CieLab toCieLab(double red, double green, double blue) {
-  const ColourMatrix& m = kSrgbToXyz;
-  return cieLabOfXyz(m[0][0] * red + m[0][1] * green + m[0][2] * blue,
-                     m[1][0] * red + m[1][1] * green + m[1][2] * blue,
-                     m[2][0] * red + m[2][1] * green + m[2][2] * blue);
+  return cieLabThrough(kSrgbToXyz, red, green, blue);
 }
 
 ColourPoint toCieLabPoint(const LinearRgb& c) {

@@ -71,6 +71,15 @@ inline constexpr ColourMatrix kSrgbToXyz = {{{0.4124, 0.3576, 0.1805},  //
 // the white, so that grey has a* = b* = 0.
 CieLab cieLabOfXyz(double x, double y, double z);
 
+// CIELAB of the colour whose XYZ `toXyz` makes of the three values (linear sRGB, or the eye
+// model's opponent channels).
+inline CieLab cieLabThrough(const ColourMatrix& toXyz, double first, double second, double third) {
+  const ColourMatrix& m = toXyz;
+  return cieLabOfXyz(m[0][0] * first + m[0][1] * second + m[0][2] * third,
+                     m[1][0] * first + m[1][1] * second + m[1][2] * third,
+                     m[2][0] * first + m[2][1] * second + m[2][2] * third);
+}
+
 // CIELAB of a linear-light sRGB colour.
 CieLab toCieLab(double red, double green, double blue);
 

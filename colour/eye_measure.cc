@@ -69,10 +69,7 @@ constexpr LobeShape kLobeShapes[] = {
 constexpr double kRadiusInDeviations = 3.0;
 
 CieLab labOfOpponent(double luminance, double redGreen, double blueYellow) {
-  const Matrix& m = kOpponentToXyz;
-  return cieLabOfXyz(m[0][0] * luminance + m[0][1] * redGreen + m[0][2] * blueYellow,
-                     m[1][0] * luminance + m[1][1] * redGreen + m[1][2] * blueYellow,
-                     m[2][0] * luminance + m[2][1] * redGreen + m[2][2] * blueYellow);
+  return cieLabThrough(kOpponentToXyz, luminance, redGreen, blueYellow);
 }
 
 bool wellFormed(const LinearPicture& picture) {
