@@ -62,14 +62,9 @@ bool scanOwnSwitch(std::string_view argument, ConversionSettings& settings) {
 }  // namespace
 
 std::optional<int> parseSmallNumber(std::string_view text, int low, int high) {
-  if (text.empty() || text.size() > 3) return std::nullopt;
-  int value = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') return std::nullopt;
-    value = value * 10 + (c - '0');
-  }
-  if (value < low || value > high) return std::nullopt;
-  return value;
+  const std::optional<uint32_t> value =
+      parseWhole(text, 3, static_cast<uint32_t>(low), static_cast<uint32_t>(high));
+  return value ? std::optional<int>(static_cast<int>(*value)) : std::nullopt;
 }
 
 uint8_t parseBackgroundIndex(std::string_view text) {

@@ -18,8 +18,8 @@
 
 namespace quillpix {
 
-// A whole number from `low` to `high` written in at most three decimal digits, nothing else;
-// nothing for anything else.
+// A whole number from `low` to `high` (0 <= low) written in at most three decimal digits,
+// nothing else; nothing for anything else.
 std::optional<int> parseSmallNumber(std::string_view text, int low, int high);
 
 // The background value of quillpix's --bg: a decimal number clamped to 32 bits, then its low

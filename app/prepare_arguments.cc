@@ -9,19 +9,6 @@ constexpr uint32_t kMaxSide = 4096;
 constexpr uint32_t kMaxAspectTerm = 100;
 constexpr size_t kMaxCropDigits = 9;  // below 2^32
 
-// A whole number from `low` to `high` in at most `maxDigits` decimal digits, nothing else.
-std::optional<uint32_t> parseWhole(std::string_view text, size_t maxDigits, uint32_t low,
-                                   uint32_t high) {
-  if (text.empty() || text.size() > maxDigits) return std::nullopt;
-  uint32_t value = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') return std::nullopt;
-    value = value * 10 + static_cast<uint32_t>(c - '0');
-  }
-  if (value < low || value > high) return std::nullopt;
-  return value;
-}
-
 // The text before and after the first `separator`; nothing without one.
 std::optional<std::pair<std::string_view, std::string_view>> splitAt(std::string_view text,
                                                                      char separator) {
@@ -94,6 +81,18 @@ constexpr PrepareSwitch kSwitches[] = {
 };
 
 }  // namespace
+
+std::optional<uint32_t> parseWhole(std::string_view text, size_t maxDigits, uint32_t low,
+                                   uint32_t high) {
+  if (text.empty() || text.size() > maxDigits) return std::nullopt;
+  uint32_t value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    value = value * 10 + static_cast<uint32_t>(c - '0');
+  }
+  if (value < low || value > high) return std::nullopt;
+  return value;
+}
 
 std::optional<std::string_view> switchValue(std::string_view argument, std::string_view name) {
   if (!argument.starts_with(name)) return std::nullopt;

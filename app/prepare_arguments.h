@@ -4,6 +4,7 @@
 #ifndef QUILLPIX_APP_PREPARE_ARGUMENTS_H_
 #define QUILLPIX_APP_PREPARE_ARGUMENTS_H_
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -17,6 +18,11 @@ namespace quillpix {
 // alone counts as the switch with no value. Every switch of quillpix and quillpal that takes a
 // value is read through it.
 std::optional<std::string_view> switchValue(std::string_view argument, std::string_view name);
+
+// A whole number from `low` to `high` in at most `maxDigits` decimal digits, nothing else (no
+// sign, no spaces): the one strict reading of every number a switch takes.
+std::optional<uint32_t> parseWhole(std::string_view text, size_t maxDigits, uint32_t low,
+                                   uint32_t high);
 
 // Reads `argument` when it is one of the preparation switches and returns true: its value goes
 // into `settings` or, when the value is bad, the settings keep the old one and the switch's
