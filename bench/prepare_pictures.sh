@@ -5,7 +5,7 @@
 # (each pixel 6/5 as tall as wide). Every result is converted to 256 colours and shown through
 # quillview.
 #   bench/prepare_pictures.sh [BUILD]   (BUILD holds quillpix and quillview; default build-bench)
-# writes docs/prepare-cover.png and docs/prepare-aspect.png
+# writes docs/prepare-cover.png and docs/prepare-pixel-shape.png
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bin=${1:-build-bench}
@@ -37,5 +37,5 @@ for name in square aspect; do
   convert "$tmp/$name.png" -filter point -resize '320x240!' "$tmp/$name-screen.png"
 done
 convert "$tmp/square-screen.png" "$tmp/aspect-screen.png" -bordercolor white -border 4 +append \
-  docs/prepare-aspect.png
-echo "written: docs/prepare-cover.png docs/prepare-aspect.png"
+  docs/prepare-pixel-shape.png
+echo "written: docs/prepare-cover.png docs/prepare-pixel-shape.png"
